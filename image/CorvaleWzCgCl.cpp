@@ -1,0 +1,70 @@
+#include "CorvaleWzCgCl.h"
+
+#include "vcl/regular_file_stream.h"
+#include "vcl/sys_utils.h"
+
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
+    // The bitmap is owned by a raw pointer, like every object of the original
+    // design; hold it in a guard until the constructor can no longer throw.
+    auto guard = std::make_unique<TBitmap>();
+    bitmap = guard.get();
+    bitmap->SetPixelFormat(pf8bit);
+    valid = true;
+
+    const AnsiString cl_name = ChangeFileExt(path, ".cl");
+    const AnsiString cg_name = ChangeFileExt(path, ".cg");
+
+    host::RegularFileStream cl(cl_name.c_str());
+    if (cl.is_open())
+        cl >> colors;
+    else
+        valid = false;
+
+    bitmap->SetPalette(CreatePalette(colors.AsLogPalette()));
+
+    struct stat st {};
+    const bool have_status = ::stat(cg_name.c_str(), &st) == 0;
+    if (!have_status)
+        valid = false;
+    const off_t size = have_status ? st.st_size : 0;
+    if (static_cast<off_t>(Width()) * Height() != size)
+        valid = false;
+
+    host::RegularFileStream cg(cg_name.c_str());
+    if (!cg.is_open()) {
+        valid = false;
+    } else {
+        bitmap->SetWidth(Width());
+        bitmap->SetHeight(Height());
+        // No per-byte test: the size was checked above. The stream buffer is
+        // read directly, and a file cut short while being read leaves the
+        // picture invalid rather than quietly full of zeros.
+        std::streambuf* in = cg.rdbuf();
+        bool ran_out = false;
+        for (int y = 0; y < Height(); ++y) {
+            auto* row = static_cast<BYTE*>(bitmap->ScanLine(y));
+            for (int x = Width() - 1; x >= 0; --x) {
+                const auto c = in->sbumpc();
+                ran_out |= c == std::char_traits<char>::eof();
+                row[x] = static_cast<BYTE>(c);
+            }
+        }
+        if (ran_out)
+            valid = false;
+    }
+
+    cl.close();
+    cg.close();
+    guard.release();
+}
+
+CorvaleWzCgCl::~CorvaleWzCgCl() {
+    delete bitmap;
+    bitmap = nullptr;
+    if (IsConsole)
+        std::cerr << "CorvaleWzCgCl destroyed" << std::endl;
+}

@@ -1,0 +1,27 @@
+// One picture read from a pair of files: colours (.cl) and pixels (.cg).
+#pragma once
+
+#include "CorvaleColors.h"
+#include "vcl/ansi_string.h"
+#include "vcl/graphics.h"
+
+class CorvaleWzCgCl {
+public:
+    // Never throws for bad or missing files; the outcome is IsValid. A failing
+    // bitmap operation of the platform does propagate.
+    explicit CorvaleWzCgCl(AnsiString path);
+    ~CorvaleWzCgCl();
+    CorvaleWzCgCl(const CorvaleWzCgCl&) = delete;
+    CorvaleWzCgCl& operator=(const CorvaleWzCgCl&) = delete;
+
+    bool IsValid() const { return valid; }
+    TBitmap* GetBitmap() const { return bitmap; }
+    HPALETTE GetPalette() const { return colors.hPalette; }
+    int Width() const { return 176; }
+    int Height() const { return 80; }
+
+private:
+    CorvaleColors colors;
+    TBitmap* bitmap;
+    bool valid;
+};

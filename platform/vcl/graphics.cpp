@@ -1,0 +1,82 @@
+#include "graphics.h"
+
+#include <new>
+
+namespace {
+
+bool allocation_fails = false;
+
+} // namespace
+
+TBitmap::~TBitmap() { SetPalette(nullptr); }
+
+void TBitmap::SetPixelFormat(TPixelFormat format) { reallocate(format, width_, height_); }
+
+void TBitmap::SetPalette(HPALETTE palette) {
+    if (palette == palette_)
+        return;
+    if (palette_ != nullptr)
+        DeleteObject(palette_);
+    palette_ = palette;
+}
+
+void TBitmap::SetWidth(int width) { reallocate(format_, width < 0 ? 0 : width, height_); }
+
+void TBitmap::SetHeight(int height) { reallocate(format_, width_, height < 0 ? 0 : height); }
+
+void* TBitmap::ScanLine(int row) {
+    return const_cast<void*>(static_cast<const TBitmap*>(this)->ScanLine(row));
+}
+
+const void* TBitmap::ScanLine(int row) const {
+    if (row < 0 || row >= height_)
+        throw EInvalidGraphicOperation("Scan line index out of range");
+    return pixels_.data() + static_cast<std::size_t>(row) * stride();
+}
+
+std::size_t TBitmap::stride() const {
+    // Rows are padded to whole 32-bit words, as in a device-independent bitmap.
+    const auto bytes = static_cast<std::size_t>(width_) * host::BytesPerPixel(format_);
+    return (bytes + 3) & ~std::size_t{3};
+}
+
+void TBitmap::reallocate(TPixelFormat format, int width, int height) {
+    if (host::BytesPerPixel(format) == 0)
+        throw EInvalidGraphicOperation("Invalid pixel format");
+    if (allocation_fails)
+        throw EOutOfResources("Not enough storage is available to process this command");
+    const TPixelFormat old_format = format_;
+    const int old_width = width_;
+    const int old_height = height_;
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    try {
+        pixels_.assign(stride() * static_cast<std::size_t>(height_), 0);
+    } catch (const std::bad_alloc&) {
+        format_ = old_format;
+        width_ = old_width;
+        height_ = old_height;
+        throw EOutOfResources("Not enough storage is available to process this command");
+    }
+}
+
+namespace host {
+
+int BytesPerPixel(TPixelFormat format) {
+    switch (format) {
+    case pf8bit:
+        return 1;
+    case pfDevice:
+    case pf24bit:
+        return 3;
+    case pf32bit:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void SetBitmapAllocationFails(bool fails) { allocation_fails = fails; }
+
+} // namespace host

@@ -1,0 +1,57 @@
+// Device-independent bitmaps of the class library, backed by plain memory.
+#pragma once
+
+#include "sys_utils.h"
+#include "win/gdi.h"
+
+#include <cstddef>
+#include <vector>
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+class TBitmap {
+public:
+    TBitmap() = default;
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    TPixelFormat PixelFormat() const { return format_; }
+    // pf8bit (one palette index per byte), pf24bit / pfDevice (B, G, R) or pf32bit.
+    void SetPixelFormat(TPixelFormat format);
+
+    HPALETTE Palette() const { return palette_; }
+    // The bitmap owns the palette object from here on and deletes it when it
+    // is freed or given another one.
+    void SetPalette(HPALETTE palette);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int width);
+    void SetHeight(int height);
+
+    // The bytes of one row; row 0 is the top row, column x starts at byte
+    // x times the bytes per pixel.
+    void* ScanLine(int row);
+    const void* ScanLine(int row) const;
+
+private:
+    void reallocate(TPixelFormat format, int width, int height);
+    std::size_t stride() const;
+
+    TPixelFormat format_ = pfDevice;
+    HPALETTE palette_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<BYTE> pixels_;
+};
+
+namespace host {
+
+int BytesPerPixel(TPixelFormat format);
+
+// Test hook: while set, every change of a bitmap's size or format raises
+// EOutOfResources, as the original platform does when GDI memory runs out.
+void SetBitmapAllocationFails(bool fails);
+
+} // namespace host

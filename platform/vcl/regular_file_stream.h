@@ -1,0 +1,30 @@
+// A binary input file stream that opens regular files only.
+#pragma once
+
+#include <ext/stdio_filebuf.h>
+#include <istream>
+#include <memory>
+
+namespace host {
+
+// Opening a FIFO for reading blocks until a writer comes, and a stream opens
+// a directory without complaint; neither is a file this program can read.
+// The check is made on the opened descriptor, so a path swapped between the
+// check and the open cannot slip through.
+class RegularFileStream : public std::istream {
+public:
+    explicit RegularFileStream(const char* path);
+    ~RegularFileStream() override;
+
+    bool is_open() const { return buffer_ != nullptr; }
+    void close();
+
+private:
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+};
+
+// Test hook: called with the path just before each open, so that a test can
+// change the file between the loader's size check and its read.
+void SetBeforeOpenHook(void (*hook)(const char* path));
+
+} // namespace host

@@ -1,0 +1,83 @@
+#include "sys_utils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <langinfo.h>
+#include <vector>
+
+bool IsConsole = true;
+
+namespace {
+
+std::vector<std::string>& arguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+
+bool is_cp932_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+} // namespace
+
+AnsiString ParamStr(int index) {
+    const auto& args = arguments();
+    if (index < 0 || static_cast<std::size_t>(index) >= args.size())
+        return {};
+    return AnsiString(args[static_cast<std::size_t>(index)]);
+}
+
+int ParamCount() { return arguments().empty() ? 0 : static_cast<int>(arguments().size()) - 1; }
+
+AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
+    return host::ChangeFileExt(name.view(), ext.view(), host::SystemCodePage());
+}
+
+namespace host {
+
+CodePage CodePageFromCharset(std::string_view charset) {
+    std::string upper;
+    for (char c : charset)
+        if (c != '-' && c != '_')
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "UTF8")
+        return CodePage::Utf8;
+    if (upper == "SHIFTJIS" || upper == "SJIS" || upper == "CP932" || upper == "WINDOWS31J" ||
+        upper == "MSKANJI")
+        return CodePage::Cp932;
+    return CodePage::SingleByte;
+}
+
+CodePage SystemCodePage() { return CodePageFromCharset(nl_langinfo(CODESET)); }
+
+std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage code_page) {
+    // Scan forward so that the second byte of a double-byte character is
+    // stepped over with its lead byte and never taken for a delimiter.
+    std::size_t last_delimiter = std::string_view::npos;
+    std::size_t last_dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (code_page == CodePage::Cp932 && is_cp932_lead_byte(b) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (b == '.')
+            last_dot = i;
+        else if (b == '\\' || b == ':' || b == '/')
+            last_delimiter = i;
+    }
+    const bool has_extension =
+        last_dot != std::string_view::npos &&
+        (last_delimiter == std::string_view::npos || last_dot > last_delimiter);
+    std::string result(name.substr(0, has_extension ? last_dot : name.size()));
+    result += ext;
+    return result;
+}
+
+void SetCommandLine(std::span<char* const> argv) {
+    auto& args = arguments();
+    args.clear();
+    for (const char* arg : argv)
+        if (arg != nullptr)
+            args.emplace_back(arg);
+}
+
+} // namespace host

@@ -1,0 +1,72 @@
+// Small helpers shared by the tests: a scratch folder, file writers, a
+// standard-error capture and the GDI object balance.
+#pragma once
+
+#include "win/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vavava-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// Replaces std::cerr's buffer for its lifetime.
+class CerrCapture {
+public:
+    CerrCapture() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(old_); }
+    std::string str() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
+
+// Fails the test when the live GDI object count differs at the end from what
+// it was at the start.
+class GdiBalanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { gdi_before_ = host::LiveGdiObjects(); }
+    void TearDown() override {
+        host::SetCreatePaletteFails(false);
+        EXPECT_EQ(host::LiveGdiObjects(), gdi_before_) << "a GDI object leaked or was freed twice";
+    }
+    int gdi_before_ = 0;
+};
+
+} // namespace test

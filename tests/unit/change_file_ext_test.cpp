@@ -1,0 +1,61 @@
+#include "vcl/sys_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+using host::CodePage;
+
+struct Case {
+    const char* name;
+    std::string path;
+    std::string expected_cp932;
+    std::string expected_utf8;
+};
+
+// 0x95 0x5C is one CP932 character whose second byte is a backslash in ASCII.
+const Case kCases[] = {
+    {"replaces the extension", "D:\\pics\\01_02.cg", "D:\\pics\\01_02.cl", "D:\\pics\\01_02.cl"},
+    {"appends when there is none", "/pics/01_02", "/pics/01_02.cl", "/pics/01_02.cl"},
+    {"replaces only the last extension", "a.tar.gz", "a.tar.cl", "a.tar.cl"},
+    {"dot only in a directory name, slash", "/x/a.b/pic", "/x/a.b/pic.cl", "/x/a.b/pic.cl"},
+    {"dot before the last backslash", "a.b\\pic", "a.b\\pic.cl", "a.b\\pic.cl"},
+    {"dot before a colon", "a.b:pic", "a.b:pic.cl", "a.b:pic.cl"},
+    {"trailing dot", "pic.", "pic.cl", "pic.cl"},
+    {"dot file", ".cg", ".cl", ".cl"},
+    {"empty path", "", ".cl", ".cl"},
+    {"CP932 character ending in 0x5C before the dot", "\x95\x5C.cg", "\x95\x5C.cl", "\x95\x5C.cl"},
+    {"CP932 trail 0x5C is no delimiter", "a.b\x95\x5C", "a.cl", "a.b\x95\x5C.cl"},
+    {"CP932 trail 0x2E is no extension", "ab\x81\x2E", "ab\x81\x2E.cl", "ab\x81.cl"},
+    {"lone lead byte at the end", "a.b\x95", "a.cl", "a.cl"},
+};
+
+TEST(ChangeFileExt, FollowsTheCodePage) {
+    for (const Case& c : kCases) {
+        EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::Cp932), c.expected_cp932) << c.name;
+        EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::Utf8), c.expected_utf8) << c.name;
+        EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::SingleByte), c.expected_utf8) << c.name;
+    }
+}
+
+TEST(ChangeFileExt, CodePageComesFromTheCharset) {
+    EXPECT_EQ(host::CodePageFromCharset("SHIFT_JIS"), CodePage::Cp932);
+    EXPECT_EQ(host::CodePageFromCharset("CP932"), CodePage::Cp932);
+    EXPECT_EQ(host::CodePageFromCharset("WINDOWS-31J"), CodePage::Cp932);
+    EXPECT_EQ(host::CodePageFromCharset("UTF-8"), CodePage::Utf8);
+    EXPECT_EQ(host::CodePageFromCharset("utf8"), CodePage::Utf8);
+    EXPECT_EQ(host::CodePageFromCharset("ANSI_X3.4-1968"), CodePage::SingleByte);
+    EXPECT_EQ(host::CodePageFromCharset("EUC-JP"), CodePage::SingleByte);
+
+    // The "C" locale that every program starts in has no double-byte characters.
+    const char* old = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = old != nullptr ? old : "C";
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(host::SystemCodePage(), CodePage::SingleByte);
+    EXPECT_EQ(ChangeFileExt(AnsiString("a.b\x95\x5C"), ".cg"), AnsiString("a.b\x95\x5C.cg"));
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+} // namespace

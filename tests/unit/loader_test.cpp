@@ -1,0 +1,238 @@
+#include "CorvaleWzCgCl.h"
+
+#include "test_support.h"
+#include "vcl/regular_file_stream.h"
+#include "vcl/sys_utils.h"
+
+#include <array>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 80;
+
+BYTE PixelAt(int x, int y) { return static_cast<BYTE>(x * 3 + y * 7); }
+
+// A pixel file as the game stores it: rows top to bottom, each right to left.
+std::vector<unsigned char> PixelFile(std::size_t size = kWidth * kHeight) {
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth - 1; x >= 0; --x)
+            bytes.push_back(PixelAt(x, y));
+    bytes.resize(size, 0x42);
+    return bytes;
+}
+
+// 256 words: red rising with the index, so that every entry is distinct enough.
+std::vector<unsigned char> ColourFile(std::size_t words = 256) {
+    std::vector<unsigned char> bytes;
+    for (unsigned n = 0; n < words; ++n) {
+        const unsigned w = (n & 0x1F) | ((n >> 5) << 5) | 0x8000;
+        bytes.push_back(static_cast<unsigned char>(w >> 8));
+        bytes.push_back(static_cast<unsigned char>(w & 0xFF));
+    }
+    return bytes;
+}
+
+std::array<PALETTEENTRY, 256> BitmapPalette(const CorvaleWzCgCl& picture) {
+    std::array<PALETTEENTRY, 256> entries{};
+    EXPECT_EQ(GetPaletteEntries(picture.GetBitmap()->Palette(), 0, 256, entries.data()), 256u);
+    return entries;
+}
+
+bool HoldsThePixels(const CorvaleWzCgCl& picture) {
+    const TBitmap* bitmap = picture.GetBitmap();
+    if (bitmap->Width() != kWidth || bitmap->Height() != kHeight)
+        return false;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = static_cast<const BYTE*>(bitmap->ScanLine(y));
+        for (int x = 0; x < kWidth; ++x)
+            if (row[x] != PixelAt(x, y))
+                return false;
+    }
+    return true;
+}
+
+class LoaderTest : public test::GdiBalanceTest {
+protected:
+    void WritePair(const std::string& base) {
+        test::WriteFile(dir / (base + ".cl"), ColourFile());
+        test::WriteFile(dir / (base + ".cg"), PixelFile());
+    }
+    test::TempDir dir;
+};
+
+TEST_F(LoaderTest, EitherNameOfAPairLoadsTheSamePicture) {
+    WritePair("01_02");
+    std::filesystem::create_directory(dir.path() / "a.b");
+    test::WriteFile(dir / "a.b/pic.cl", ColourFile());
+    test::WriteFile(dir / "a.b/pic.cg", PixelFile());
+
+    for (const std::string name : {"01_02.cg", "01_02.cl", "01_02.txt", "01_02", "a.b/pic"}) {
+        CorvaleWzCgCl picture(AnsiString(dir / name));
+        EXPECT_TRUE(picture.IsValid()) << name;
+        EXPECT_EQ(picture.GetBitmap()->PixelFormat(), pf8bit) << name;
+        EXPECT_TRUE(HoldsThePixels(picture)) << name;
+        const auto palette = BitmapPalette(picture);
+        EXPECT_EQ(palette[37].peRed, (37 & 0x1F) * 8) << name;
+        EXPECT_EQ(palette[37].peGreen, (37 >> 5) * 8) << name;
+        EXPECT_EQ(palette[37].peBlue, 0) << name;
+        // The bitmap has a palette object of its own besides the colour table's.
+        EXPECT_NE(picture.GetPalette(), nullptr);
+        EXPECT_NE(picture.GetPalette(), picture.GetBitmap()->Palette());
+        EXPECT_EQ(host::LiveGdiObjects(), gdi_before_ + 2) << name;
+    }
+}
+
+TEST_F(LoaderTest, FirstByteOfARowIsItsRightmostPixel) {
+    std::vector<unsigned char> pixels(kWidth * kHeight, 0);
+    pixels[0] = 1;
+    pixels[1] = 2;
+    pixels[2] = 3;
+    pixels[kWidth] = 9; // first byte of row 1
+    test::WriteFile(dir / "p.cg", pixels);
+    test::WriteFile(dir / "p.cl", ColourFile());
+    CorvaleWzCgCl picture(AnsiString(dir / "p.cg"));
+    ASSERT_TRUE(picture.IsValid());
+    const auto* top = static_cast<const BYTE*>(picture.GetBitmap()->ScanLine(0));
+    EXPECT_EQ(top[175], 1);
+    EXPECT_EQ(top[174], 2);
+    EXPECT_EQ(top[173], 3);
+    EXPECT_EQ(top[0], 0);
+    EXPECT_EQ(static_cast<const BYTE*>(picture.GetBitmap()->ScanLine(1))[175], 9);
+}
+
+TEST_F(LoaderTest, BrokenPairsAreInvalidButLoadingGoesOn) {
+    struct Case {
+        const char* name;
+        int colour_words; // -1: no colour file
+        int pixel_bytes;  // -1: no pixel file
+        bool valid;
+        bool pixels_read;
+        int grey_index0; // colour of index 0 in the bitmap's palette
+    };
+    const Case cases[] = {
+        {"pixel file one byte short", 256, kWidth * kHeight - 1, false, true, 0},
+        {"pixel file one byte long", 256, kWidth * kHeight + 1, false, true, 0},
+        {"empty pixel file", 256, 0, false, true, 0},
+        {"no colour file", -1, kWidth * kHeight, false, true, 255},
+        {"no pixel file", 256, -1, false, false, 0},
+        {"neither file", -1, -1, false, false, 255},
+    };
+    for (const Case& c : cases) {
+        test::TempDir case_dir;
+        if (c.colour_words >= 0)
+            test::WriteFile(case_dir / "x.cl", ColourFile(static_cast<std::size_t>(c.colour_words)));
+        if (c.pixel_bytes >= 0)
+            test::WriteFile(case_dir / "x.cg", PixelFile(static_cast<std::size_t>(c.pixel_bytes)));
+        CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
+        EXPECT_EQ(picture.IsValid(), c.valid) << c.name;
+        const TBitmap* bitmap = picture.GetBitmap();
+        EXPECT_EQ(bitmap->Width(), c.pixels_read ? kWidth : 0) << c.name;
+        EXPECT_EQ(bitmap->Height(), c.pixels_read ? kHeight : 0) << c.name;
+        if (c.pixels_read && c.pixel_bytes >= kWidth * kHeight) {
+            EXPECT_TRUE(HoldsThePixels(picture)) << c.name;
+        }
+        // Without a colour file the bitmap still gets the descending grey ramp.
+        EXPECT_EQ(BitmapPalette(picture)[0].peRed, c.grey_index0) << c.name;
+    }
+}
+
+TEST_F(LoaderTest, ATwoByteColourFileLeavesEveryOtherIndexBlack) {
+    test::WriteFile(dir / "x.cl", {0x7C, 0x00});
+    test::WriteFile(dir / "x.cg", PixelFile());
+    CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+    EXPECT_TRUE(picture.IsValid());
+    const auto palette = BitmapPalette(picture);
+    EXPECT_EQ(palette[0].peBlue, 248);
+    for (int i = 1; i < 256; ++i)
+        ASSERT_EQ(palette[i].peRed + palette[i].peGreen + palette[i].peBlue, 0) << i;
+}
+
+TEST_F(LoaderTest, ThingsThatAreNotRegularFilesDoNotOpen) {
+    // A FIFO would block the open until a writer came; a stream would open a
+    // directory without complaint and read nothing from it.
+    struct Case {
+        const char* name;
+        bool special_colour_file;
+        bool fifo;
+    };
+    for (const Case& c : {Case{"colour FIFO", true, true}, Case{"pixel FIFO", false, true},
+                          Case{"colour directory", true, false}, Case{"pixel directory", false, false}}) {
+        test::TempDir case_dir;
+        const std::string special = case_dir / (c.special_colour_file ? "x.cl" : "x.cg");
+        const std::string regular = case_dir / (c.special_colour_file ? "x.cg" : "x.cl");
+        test::WriteFile(regular, c.special_colour_file ? PixelFile() : ColourFile());
+        ASSERT_EQ(c.fifo ? mkfifo(special.c_str(), 0600) : mkdir(special.c_str(), 0700), 0);
+
+        CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
+        EXPECT_FALSE(picture.IsValid()) << c.name;
+        EXPECT_EQ(picture.GetBitmap()->Width(), c.special_colour_file ? kWidth : 0) << c.name;
+        EXPECT_EQ(BitmapPalette(picture)[0].peRed, c.special_colour_file ? 255 : 0) << c.name;
+    }
+}
+
+TEST_F(LoaderTest, APixelFileCutShortAfterTheSizeCheckIsInvalid) {
+    WritePair("x");
+    static std::string cut;
+    cut = dir / "x.cg";
+    host::SetBeforeOpenHook([](const char* path) {
+        if (path == cut)
+            truncate(path, 1000);
+    });
+    CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+    host::SetBeforeOpenHook(nullptr);
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_EQ(picture.GetBitmap()->Width(), kWidth);
+}
+
+TEST_F(LoaderTest, TheEmptyPathNamesDotFilesInTheCurrentFolder) {
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    {
+        CorvaleWzCgCl picture{AnsiString()};
+        EXPECT_FALSE(picture.IsValid());
+        EXPECT_EQ(picture.GetBitmap()->Width(), 0);
+    }
+    WritePair("");
+    {
+        CorvaleWzCgCl picture{AnsiString()};
+        EXPECT_TRUE(picture.IsValid());
+    }
+    std::filesystem::current_path(old);
+}
+
+TEST_F(LoaderTest, AFailingPalettePropagatesNoError) {
+    WritePair("x");
+    host::SetCreatePaletteFails(true);
+    CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+    EXPECT_TRUE(picture.IsValid());
+    EXPECT_EQ(picture.GetPalette(), nullptr);
+    EXPECT_EQ(picture.GetBitmap()->Palette(), nullptr);
+}
+
+TEST_F(LoaderTest, AFailingBitmapOperationLeavesTheConstructor) {
+    WritePair("x");
+    host::SetBitmapAllocationFails(true);
+    EXPECT_THROW(CorvaleWzCgCl{AnsiString(dir / "x.cg")}, EOutOfResources);
+    host::SetBitmapAllocationFails(false);
+}
+
+TEST_F(LoaderTest, DestructionReleasesEverythingAndWritesTwoLines) {
+    WritePair("x");
+    for (bool console : {true, false}) {
+        IsConsole = console;
+        test::CerrCapture cerr;
+        {
+            CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+            EXPECT_EQ(host::LiveGdiObjects(), gdi_before_ + 2);
+        }
+        IsConsole = true;
+        EXPECT_EQ(cerr.str(), console ? "CorvaleWzCgCl destroyed\nCorvaleColors destroyed\n" : "");
+    }
+}
+
+} // namespace
