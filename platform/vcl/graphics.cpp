@@ -1,10 +1,18 @@
 #include "graphics.h"
 
+#include <cstdint>
 #include <new>
 
 namespace {
 
 bool allocation_fails = false;
+
+// GDI refuses bitmaps far below what would overflow a size computation; so do we.
+constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 30;
+
+[[noreturn]] void out_of_resources() {
+    throw EOutOfResources("Not enough storage is available to process this command");
+}
 
 } // namespace
 
@@ -43,8 +51,9 @@ std::size_t TBitmap::stride() const {
 void TBitmap::reallocate(TPixelFormat format, int width, int height) {
     if (host::BytesPerPixel(format) == 0)
         throw EInvalidGraphicOperation("Invalid pixel format");
-    if (allocation_fails)
-        throw EOutOfResources("Not enough storage is available to process this command");
+    const auto row_bytes = (std::uint64_t(width) * host::BytesPerPixel(format) + 3) & ~std::uint64_t{3};
+    if (allocation_fails || row_bytes * std::uint64_t(height) > kMaxBitmapBytes)
+        out_of_resources();
     const TPixelFormat old_format = format_;
     const int old_width = width_;
     const int old_height = height_;
@@ -57,7 +66,7 @@ void TBitmap::reallocate(TPixelFormat format, int width, int height) {
         format_ = old_format;
         width_ = old_width;
         height_ = old_height;
-        throw EOutOfResources("Not enough storage is available to process this command");
+        out_of_resources();
     }
 }
 
