@@ -1,0 +1,114 @@
+#include "fmwzcgcl.h"
+
+#include "win/shell.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const host::MethodTable& PublishedMethods() {
+    static const host::MethodTable methods = {
+        {"Open1Click", host::NotifyMethod(&TForm1::Open1Click)},
+        {"Exit1Click", host::NotifyMethod(&TForm1::Exit1Click)},
+        {"FormShow", host::NotifyMethod(&TForm1::FormShow)},
+        {"FormResize", host::NotifyMethod(&TForm1::FormResize)},
+        {"FormPaint", host::NotifyMethod(&TForm1::FormPaint)},
+        {"FormCreate", host::NotifyMethod(&TForm1::FormCreate)},
+        {"FormClose", host::CloseMethod(&TForm1::FormClose)},
+    };
+    return methods;
+}
+
+} // namespace
+
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner, "TForm1", PublishedMethods()), MainMenu1(Published<TMainMenu>("MainMenu1")),
+      OpenDialog1(Published<TOpenDialog>("OpenDialog1")), File1(Published<TMenuItem>("File1")),
+      Open1(Published<TMenuItem>("Open1")), Exit1(Published<TMenuItem>("Exit1")) {
+    FCgCl = nullptr;
+    SetCaption("vavaVA");
+    DragAcceptFiles(Handle(), TRUE);
+}
+
+TForm1::~TForm1() {
+    if (FCgCl != nullptr)
+        delete FCgCl;
+    FCgCl = nullptr;
+}
+
+bool TForm1::LoadImage(AnsiString path) {
+    if (FCgCl != nullptr) {
+        delete FCgCl;
+        // A constructor that throws below must not leave the destroyed picture
+        // for the painting handlers and the destructor.
+        FCgCl = nullptr;
+    }
+    FCgCl = new CorvaleWzCgCl(path);
+    if (FCgCl->IsValid()) {
+        Canvas()->Draw(0, 0, FCgCl->GetBitmap());
+        SetCaption("vavaVA - " + path);
+        return true;
+    }
+    Canvas()->Brush->Color = clBtnFace;
+    Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+    SetCaption("vavaVA");
+    return false;
+}
+
+void TForm1::DrawPicture() {
+    if (FCgCl != nullptr && FCgCl->IsValid())
+        Canvas()->Draw(0, 0, FCgCl->GetBitmap());
+}
+
+void TForm1::FormCreate(TObject*) {
+    const AnsiString path = ParamStr(1);
+    if (LoadImage(path))
+        OpenDialog1->FileName = path;
+}
+
+void TForm1::FormShow(TObject*) { DrawPicture(); }
+
+void TForm1::FormPaint(TObject*) { DrawPicture(); }
+
+void TForm1::FormResize(TObject*) { DrawPicture(); }
+
+void TForm1::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+void TForm1::Open1Click(TObject*) {
+    OpenDialog1->Filter = "CG Files(*.cg)|*.cg";
+    if (OpenDialog1->Execute())
+        LoadImage(OpenDialog1->FileName);
+}
+
+void TForm1::Exit1Click(TObject*) { Close(); }
+
+void TForm1::Dispatch(void* Message) {
+    switch (static_cast<TMessage*>(Message)->Msg) {
+    case WM_DROPFILES:
+        WMDropFiles(*static_cast<TMessage*>(Message));
+        break;
+    default:
+        TForm::Dispatch(Message);
+    }
+}
+
+void TForm1::WMDropFiles(TMessage& Message) {
+    const auto drop = reinterpret_cast<HDROP>(Message.WParam);
+    try {
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            // Ask for the length first: a fixed buffer would cut a long name
+            // and load some other file than the one dropped.
+            const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+            AnsiString name;
+            name.SetLength(static_cast<int>(length) + 1);
+            name.SetLength(static_cast<int>(DragQueryFileA(drop, i, name.data(), length + 1)));
+            if (LoadImage(name))
+                break;
+        }
+    } catch (...) {
+        DragFinish(drop);
+        throw;
+    }
+    DragFinish(drop);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CorvaleWzCgCl.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+
+class TForm1 : public TForm {
+public: // published: what the form resource names
+    TMainMenu* MainMenu1;
+    TOpenDialog* OpenDialog1;
+    TMenuItem* File1;
+    TMenuItem* Open1;
+    TMenuItem* Exit1;
+    void Open1Click(TObject* Sender);
+    void Exit1Click(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormPaint(TObject* Sender);
+    void FormCreate(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+private:
+    CorvaleWzCgCl* FCgCl;
+
+    void DrawPicture();
+
+public:
+    explicit TForm1(TComponent* Owner);
+    ~TForm1() override;
+    bool LoadImage(AnsiString path);
+
+    void Dispatch(void* Message) override;
+    virtual void WMDropFiles(TMessage& Message);
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,113 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <array>
+
+TRect Intersect(const TRect& a, const TRect& b) {
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    return r.IsEmpty() ? TRect{} : r;
+}
+
+namespace host {
+
+namespace {
+
+// What a plain Windows desktop shows when no toolkit gives its own colours.
+std::uint32_t default_system_color(int index) {
+    switch (index) {
+    case 5: // window
+        return 0xFFFFFFFF;
+    case 8: // window text
+        return 0xFF000000;
+    case 15: // button face
+        return 0xFFF0F0F0;
+    default:
+        return 0xFF808080;
+    }
+}
+
+std::uint32_t (*system_color)(int) = default_system_color;
+
+} // namespace
+
+void SetSystemColorResolver(std::uint32_t (*resolver)(int index)) {
+    system_color = resolver != nullptr ? resolver : default_system_color;
+}
+
+std::uint32_t ColorToRgb(TColor color) {
+    const auto c = static_cast<std::uint32_t>(color);
+    if ((c & 0xFF000000u) == 0xFF000000u)
+        return system_color(static_cast<int>(c & 0xFF));
+    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+void Surface::Resize(int width, int height, std::uint32_t fill) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_)
+        return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, fill);
+    const int keep_w = std::min(width, width_);
+    for (int y = 0; y < std::min(height, height_); ++y)
+        std::copy_n(Row(y), keep_w, pixels.data() + static_cast<std::size_t>(y) * width);
+    pixels_ = std::move(pixels);
+    width_ = width;
+    height_ = height;
+}
+
+void Surface::Changed(const TRect& area) const {
+    if (on_changed && !area.IsEmpty())
+        on_changed(area);
+}
+
+} // namespace host
+
+template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& draw) {
+    const TRect visible = Intersect(area, Rect(0, 0, surface_.Width(), surface_.Height()));
+    if (visible.IsEmpty())
+        return;
+    if (clip_.empty()) {
+        draw(visible);
+        surface_.Changed(visible);
+        return;
+    }
+    for (const TRect& c : clip_) {
+        const TRect part = Intersect(visible, c);
+        if (!part.IsEmpty()) {
+            draw(part);
+            surface_.Changed(part);
+        }
+    }
+}
+
+void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
+    if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0)
+        return;
+    std::array<std::uint32_t, 256> lut{};
+    lut.fill(0xFF000000u);
+    if (bitmap->PixelFormat() == pf8bit) {
+        std::array<PALETTEENTRY, 256> entries{};
+        const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
+        for (UINT i = 0; i < n; ++i)
+            lut[i] = 0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
+    }
+    const int bpp = host::BytesPerPixel(bitmap->PixelFormat());
+    for_each_visible_part(Rect(x, y, x + bitmap->Width(), y + bitmap->Height()), [&](const TRect& part) {
+        for (int row = part.Top; row < part.Bottom; ++row) {
+            const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) +
+                              static_cast<std::size_t>(part.Left - x) * bpp;
+            std::uint32_t* dst = surface_.Row(row) + part.Left;
+            for (int col = part.Left; col < part.Right; ++col, src += bpp)
+                *dst++ = bpp == 1 ? lut[*src] : 0xFF000000u | src[2] << 16 | src[1] << 8 | src[0];
+        }
+    });
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    const std::uint32_t rgb = host::ColorToRgb(Brush->Color);
+    for_each_visible_part(rect, [&](const TRect& part) {
+        for (int row = part.Top; row < part.Bottom; ++row)
+            std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
+    });
+}

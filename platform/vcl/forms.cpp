@@ -1,0 +1,240 @@
+#include "forms.h"
+
+#include "win/shell.h"
+
+#include <algorithm>
+#include <iostream>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+host::ExceptionSink& exception_sink() {
+    static host::ExceptionSink sink;
+    return sink;
+}
+
+// The parts of after that before does not cover, as rectangles.
+std::vector<TRect> newly_exposed(const TRect& before, const TRect& after) {
+    std::vector<TRect> parts;
+    if (before.IsEmpty()) {
+        if (!after.IsEmpty())
+            parts.push_back(after);
+        return parts;
+    }
+    if (after.Right > before.Right)
+        parts.push_back(Rect(before.Right, 0, after.Right, after.Bottom));
+    if (after.Bottom > before.Bottom)
+        parts.push_back(Rect(0, before.Bottom, std::min(before.Right, after.Right), after.Bottom));
+    return parts;
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods)
+    : TComponent(AOwner), canvas_(surface_) {
+    surface_.on_changed = [this](const TRect& area) {
+        if (native_ != nullptr && visible_)
+            native_->Update(area);
+    };
+    const std::string_view text = host::FindResource(class_name);
+    if (text.empty())
+        throw EReadError(AnsiString("Resource ") + class_name + " not found");
+    const host::FormObject description = host::ParseFormResource(text);
+    if (description.class_name != class_name)
+        throw EReadError(AnsiString("The resource ") + class_name + " describes " +
+                         AnsiString(description.class_name));
+    host::FormReader::Read(*this, description, methods);
+}
+
+TForm::~TForm() {
+    // The window goes before the components it shows (its menu bar).
+    native_.reset();
+    DestroyComponents();
+    if (Application != nullptr && Application->main_form_ == this)
+        Application->main_form_ = nullptr;
+}
+
+void TForm::SetCaption(const AnsiString& caption) {
+    caption_ = caption;
+    if (native_ != nullptr)
+        native_->SetCaption(caption_);
+}
+
+int TForm::Width() const { return native_ != nullptr ? native_->Width() : width_; }
+int TForm::Height() const { return native_ != nullptr ? native_->Height() : height_; }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (native_ != nullptr)
+        native_->SetBounds(left, top, width, height);
+}
+
+HWND TForm::Handle() { return host::ToHandle(&native()); }
+
+host::NativeWindow& TForm::native() {
+    if (native_ == nullptr) {
+        native_ = host::CreateNativeWindow(*this);
+        native_->SetCaption(caption_);
+        native_->SetMenu(menu_);
+        native_->SetBounds(left_, top_, width_, height_);
+    }
+    return *native_;
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    menu_ = menu;
+    if (native_ != nullptr)
+        native_->SetMenu(menu_);
+}
+
+void TForm::Show() {
+    if (visible_)
+        return;
+    native().SetVisible(true);
+}
+
+void TForm::Hide() {
+    if (!visible_ || native_ == nullptr)
+        return;
+    visible_ = false;
+    native_->SetVisible(false);
+}
+
+void TForm::Close() { close_form(); }
+
+bool TForm::close_form() {
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        return false;
+    // Closing the main form ends the application, whatever the action.
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+    return true;
+}
+
+void TForm::Invalidate() { InvalidateRect(Rect(0, 0, surface_.Width(), surface_.Height())); }
+
+void TForm::InvalidateRect(const TRect& area) {
+    const TRect part = Intersect(area, Rect(0, 0, surface_.Width(), surface_.Height()));
+    if (part.IsEmpty())
+        return;
+    invalid_.push_back(part);
+    if (native_ != nullptr && visible_)
+        native_->Update(part);
+}
+
+void TForm::AfterConstruction() {
+    if (OnCreate)
+        host::EventBoundary([&] { OnCreate(this); });
+}
+
+void TForm::HostShowing() {
+    visible_ = true;
+    // Whatever was drawn while the window was hidden is erased at first sight.
+    invalid_.assign(1, Rect(0, 0, surface_.Width(), surface_.Height()));
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::HostResized(int client_width, int client_height) {
+    const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
+    surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
+    for (const TRect& part : newly_exposed(before, Rect(0, 0, client_width, client_height)))
+        InvalidateRect(part);
+    if (OnResize)
+        OnResize(this);
+}
+
+void TForm::HostPaint() {
+    if (invalid_.empty())
+        return;
+    std::vector<TRect> areas;
+    areas.swap(invalid_);
+    const TColor brush = canvas_.Brush->Color;
+    canvas_.Brush->Color = Color;
+    for (const TRect& area : areas)
+        canvas_.FillRect(area);
+    canvas_.Brush->Color = brush;
+    canvas_.SetClip(areas);
+    struct ClearClip {
+        TCanvas& canvas;
+        ~ClearClip() { canvas.SetClip({}); }
+    } clear{canvas_};
+    if (OnPaint)
+        OnPaint(this);
+}
+
+bool TForm::HostCloseRequested() { return close_form(); }
+
+void TForm::HostDropFiles(std::vector<std::string> names) {
+    TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))), 0, 0};
+    Dispatch(&message);
+}
+
+void DragAcceptFiles(HWND hWnd, BOOL fAccept) {
+    if (hWnd != nullptr)
+        host::FromHandle(hWnd)->SetAcceptDrops(fAccept != FALSE);
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() { host::InitToolkit(); }
+
+void TApplication::Run() {
+    if (main_form_ == nullptr || terminated_)
+        return;
+    main_form_->Show();
+    if (terminated_)
+        return;
+    running_ = true;
+    host::RunMessageLoop();
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (running_)
+        host::QuitMessageLoop();
+}
+
+void TApplication::ShowException(Exception* E) {
+    AnsiString message = E->Message;
+    // The class library ends every shown message with a full stop.
+    if (!message.IsEmpty() && static_cast<unsigned char>(message.str().back()) > '.')
+        message += ".";
+    if (exception_sink())
+        exception_sink()(Title, message);
+    else
+        host::ShowErrorBox(Title, message);
+}
+
+namespace host {
+
+void SetExceptionSink(ExceptionSink sink) { exception_sink() = std::move(sink); }
+
+void InitApplication() {
+    if (Application == nullptr)
+        Application = new TApplication;
+}
+
+void DoneApplication() {
+    delete Application;
+    Application = nullptr;
+    StopToolkit();
+}
+
+} // namespace host

@@ -1,0 +1,169 @@
+// Forms and the application object. The portable half lives here; the window
+// itself is a host::NativeWindow that the toolkit backend provides.
+#pragma once
+
+#include "canvas.h"
+#include "classes.h"
+#include "form_resource.h"
+#include "menus.h"
+#include "native_window.h"
+#include "sys_utils.h"
+#include "win/messages.h"
+
+#include <memory>
+#include <vector>
+
+class TFont {
+public:
+    int Charset = 1; // DEFAULT_CHARSET
+    TColor Color = clWindowText;
+    int Height = -11;
+    AnsiString Name = "MS Sans Serif";
+    int Style = 0;
+};
+
+class TForm : public TComponent {
+public:
+    // Creates the components and reads the properties of the form resource
+    // registered for class_name, binding event names through methods.
+    TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods);
+    ~TForm() override;
+
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+
+    // The outer size: the whole window with its menu bar.
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int ClientWidth() const { return surface_.Width(); }
+    int ClientHeight() const { return surface_.Height(); }
+
+    TCanvas* Canvas() { return &canvas_; }
+    const host::Surface& Surface() const { return surface_; }
+
+    // The window, created on first use.
+    HWND Handle();
+    bool HandleAllocated() const { return native_ != nullptr; }
+
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+
+    bool Visible() const { return visible_; }
+    void Show();
+    void Hide();
+    // Asks OnClose; unless it answers caNone the form closes, and closing the
+    // main form ends the application.
+    void Close();
+    // The whole client area is erased in Color and repainted.
+    void Invalidate();
+    void InvalidateRect(const TRect& area);
+
+    // Fires OnCreate; the application calls it once the constructor is done.
+    virtual void AfterConstruction();
+
+    TColor Color = clWindow;
+    TFont Font;
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnResize;
+    TCloseEvent OnClose;
+
+    // Called by the window backend, each inside the event boundary.
+    void HostShowing();
+    void HostResized(int client_width, int client_height);
+    void HostPaint();
+    bool HostCloseRequested();
+    void HostDropFiles(std::vector<std::string> names);
+
+protected:
+    // The published components of the form resource, for the member
+    // initialisers of a derived form.
+    template <class T> T* Published(const char* name) const {
+        auto* component = dynamic_cast<T*>(FindComponent(name));
+        if (component == nullptr)
+            throw Exception(AnsiString("Component ") + name + " not found in the form resource");
+        return component;
+    }
+
+private:
+    friend class host::FormReader;
+    host::NativeWindow& native();
+    bool close_form();
+
+    AnsiString caption_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = false;
+    TMainMenu* menu_ = nullptr;
+    host::Surface surface_;
+    TCanvas canvas_;
+    std::vector<TRect> invalid_;
+    std::unique_ptr<host::NativeWindow> native_;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Starts the window toolkit.
+    void Initialize();
+    // Constructs a form owned by the application and fires its OnCreate. The
+    // first form created is the main form.
+    template <class T> void CreateForm(T*& Reference) {
+        Reference = nullptr;
+        auto* form = new T(this);
+        Reference = form;
+        if (main_form_ == nullptr)
+            main_form_ = form;
+        form->AfterConstruction();
+    }
+    // Shows the main form and runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ShowException(Exception* E);
+
+    TForm* MainForm() const { return main_form_; }
+    AnsiString Title = "vavava";
+
+private:
+    friend class TForm;
+    TForm* main_form_ = nullptr;
+    bool terminated_ = false;
+    bool running_ = false;
+};
+
+extern TApplication* Application;
+
+namespace host {
+
+// Where ShowException sends its text; a message box unless replaced.
+using ExceptionSink = std::function<void(const AnsiString& title, const AnsiString& message)>;
+void SetExceptionSink(ExceptionSink sink);
+
+// An Exception that leaves an event handler is shown and the loop goes on;
+// any other exception ends the process, as an uncaught one would.
+template <class F> void EventBoundary(F&& handler) {
+    try {
+        handler();
+    } catch (Exception& e) {
+        if (Application != nullptr)
+            Application->ShowException(&e);
+    } catch (...) {
+        std::terminate();
+    }
+}
+
+// Creates the global Application; DoneApplication frees it and everything it
+// owns, then stops the toolkit.
+void InitApplication();
+void DoneApplication();
+
+} // namespace host

@@ -1,0 +1,31 @@
+// Files dropped from the shell: a drop handle owns the list of names, as bytes.
+#pragma once
+
+#include "win_types.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Makes the window a target for dropped files (the window backend implements it).
+void DragAcceptFiles(HWND hWnd, BOOL fAccept);
+
+// iFile 0xFFFFFFFF: the number of names. lpszFile null: the length of name
+// iFile in bytes, without the terminating zero. Otherwise copies at most
+// cch - 1 bytes and a zero, and returns the number of bytes copied.
+UINT DragQueryFileA(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch);
+
+void DragFinish(HDROP hDrop);
+
+namespace host {
+
+HDROP CreateDrop(std::vector<std::string> names);
+
+// Drop handles not yet finished, so that tests can prove each one is freed.
+int LiveDrops();
+
+// The local file paths of a text/uri-list, as bytes: percent escapes are
+// decoded here, so names that are not valid UTF-8 arrive intact.
+std::vector<std::string> DecodeUriList(std::string_view uri_list);
+
+} // namespace host
