@@ -3,6 +3,7 @@
 #include "vcl/regular_file_stream.h"
 #include "vcl/sys_utils.h"
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -46,12 +47,15 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
         std::streambuf* in = cg.rdbuf();
         bool ran_out = false;
         for (int y = 0; y < Height(); ++y) {
-            auto* row = static_cast<BYTE*>(bitmap->ScanLine(y));
+            // Gathered in a local row first: stores into the bitmap could alias
+            // the stream buffer's pointers and force a reload for every byte.
+            BYTE row[176];
             for (int x = Width() - 1; x >= 0; --x) {
                 const auto c = in->sbumpc();
                 ran_out |= c == std::char_traits<char>::eof();
                 row[x] = static_cast<BYTE>(c);
             }
+            std::memcpy(bitmap->ScanLine(y), row, static_cast<std::size_t>(Width()));
         }
         if (ran_out)
             valid = false;

@@ -1,5 +1,6 @@
 #include "regular_file_stream.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,26 @@ void (*before_open)(const char*) = nullptr;
 
 void SetBeforeOpenHook(void (*hook)(const char* path)) { before_open = hook; }
 
+FileReadBuffer::~FileReadBuffer() { ::close(fd_); }
+
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    ssize_t n;
+    do
+        n = ::read(fd_, buffer_, sizeof buffer_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+}
+
 RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {
     if (before_open != nullptr)
         before_open(path);
+    // O_NONBLOCK keeps a FIFO from blocking the open; for a regular file it
+    // changes nothing, so it can stay set.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -25,8 +43,7 @@ RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {
         setstate(std::ios::failbit);
         return;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::in | std::ios::binary);
+    buffer_ = std::make_unique<FileReadBuffer>(fd);
     rdbuf(buffer_.get()); // also clears the state
 }
 

@@ -1,11 +1,28 @@
 // A binary input file stream that opens regular files only.
 #pragma once
 
-#include <ext/stdio_filebuf.h>
 #include <istream>
 #include <memory>
+#include <streambuf>
 
 namespace host {
+
+// Reads a file descriptor through a buffer large enough for a whole pixel
+// file, so that one read(2) brings it in.
+class FileReadBuffer final : public std::streambuf {
+public:
+    explicit FileReadBuffer(int fd) : fd_(fd) {}
+    ~FileReadBuffer() override;
+    FileReadBuffer(const FileReadBuffer&) = delete;
+    FileReadBuffer& operator=(const FileReadBuffer&) = delete;
+
+protected:
+    int_type underflow() override;
+
+private:
+    int fd_;
+    char buffer_[16384];
+};
 
 // Opening a FIFO for reading blocks until a writer comes, and a stream opens
 // a directory without complaint; neither is a file this program can read.
@@ -20,7 +37,7 @@ public:
     void close();
 
 private:
-    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+    std::unique_ptr<FileReadBuffer> buffer_;
 };
 
 // Test hook: called with the path just before each open, so that a test can

@@ -1,0 +1,117 @@
+// Drives the real main form on Qt's offscreen platform.
+#pragma once
+
+#include "fmwzcgcl.h"
+#include "test_support.h"
+#include "vcl/regular_file_stream.h"
+#include "win/shell.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <span>
+
+namespace test {
+
+inline int PixelIndex(int x, int y) { return (x * 7 + y * 3) % 200; }
+
+inline std::vector<unsigned> PairWords() {
+    std::vector<unsigned> words;
+    for (unsigned n = 0; n < 256; ++n)
+        words.push_back((n * 5 & 0x1F) | (n * 3 & 0x1F) << 5 | (n & 0x1F) << 10);
+    return words;
+}
+
+inline std::uint32_t PictureRgb(int x, int y) { return RgbOfWord(PairWords()[PixelIndex(x, y)]); }
+
+class ViewerTest : public GdiBalanceTest {
+protected:
+    void SetUp() override {
+        GdiBalanceTest::SetUp();
+        IsConsole = false;
+        host::InitApplication();
+        Application->Initialize();
+        host::SetExceptionSink([this](const AnsiString&, const AnsiString& message) {
+            shown_exceptions.push_back(message.str());
+        });
+        WritePair(dir / "p", PixelIndex, PairWords());
+        window_colour = host::ColorToRgb(clWindow);
+        button_face = host::ColorToRgb(clBtnFace);
+        ASSERT_NE(window_colour, button_face);
+    }
+
+    void TearDown() override {
+        host::SetExceptionSink(nullptr);
+        host::SetBeforeOpenHook(nullptr);
+        host::SetBitmapAllocationFails(false);
+        host::DoneApplication();
+        Form1 = nullptr;
+        IsConsole = true;
+        EXPECT_EQ(host::LiveDrops(), 0) << "a drop handle was never finished";
+        GdiBalanceTest::TearDown();
+    }
+
+    // Creates the main form as the program's entry does, with these arguments.
+    void Start(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "vavava");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        host::SetCommandLine(std::span<char* const>(argv.data(), argv.size()));
+        Application->CreateForm(Form1);
+    }
+
+    void ShowWindow() {
+        Form1->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(TopLevel()));
+        Settle();
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    static QWidget* TopLevel() { return dynamic_cast<QWidget*>(host::FromHandle(Form1->Handle())); }
+
+    static QWidget* Client() {
+        for (QWidget* child : TopLevel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (qobject_cast<QMenuBar*>(child) == nullptr)
+                return child;
+        return nullptr;
+    }
+
+    static const host::Surface& Screen() { return Form1->Surface(); }
+
+    // Pixels of area that differ from what colour_at gives.
+    static int Mismatches(const TRect& area, const std::function<std::uint32_t(int, int)>& colour_at) {
+        const host::Surface& s = Screen();
+        int wrong = 0;
+        for (int y = area.Top; y < std::min(area.Bottom, s.Height()); ++y)
+            for (int x = area.Left; x < std::min(area.Right, s.Width()); ++x)
+                wrong += s.Pixel(x, y) != colour_at(x, y);
+        return wrong;
+    }
+
+    static int PictureMismatches() { return Mismatches(Rect(0, 0, 176, 80), PictureRgb); }
+
+    // Everything outside the picture (or the whole client area) in one colour.
+    static int BackgroundMismatches(std::uint32_t colour, bool picture_shown) {
+        const host::Surface& s = Screen();
+        return Mismatches(Rect(0, 0, s.Width(), s.Height()), [&](int x, int y) {
+            return picture_shown && x < 176 && y < 80 ? PictureRgb(x, y) : colour;
+        });
+    }
+
+    TempDir dir;
+    std::string pair_cg = dir / "p.cg";
+    std::string pair_cl = dir / "p.cl";
+    std::uint32_t window_colour = 0;
+    std::uint32_t button_face = 0;
+    std::vector<std::string> shown_exceptions;
+};
+
+} // namespace test

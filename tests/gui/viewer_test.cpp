@@ -1,0 +1,290 @@
+// The main form end to end inside the process: start-up, loads, painting,
+// resizing, drops, closing and exceptions, read back from the window's surface.
+#include "viewer_support.h"
+#include "win/win_main.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using test::ViewerTest;
+
+TEST_F(ViewerTest, StartedWithoutArgumentsShowsOnlyTheBackground) {
+    const auto old = std::filesystem::current_path();
+    test::TempDir empty;
+    std::filesystem::current_path(empty.path());
+    Start();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString());
+    ShowWindow();
+    EXPECT_EQ(BackgroundMismatches(window_colour, false), 0);
+    EXPECT_EQ(TopLevel()->windowTitle(), QString("vavaVA"));
+}
+
+TEST_F(ViewerTest, StartedOnAColourFileShowsThePicture) {
+    Start({pair_cl});
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cl));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(pair_cl));
+    ShowWindow();
+    EXPECT_EQ(PictureMismatches(), 0);
+    EXPECT_EQ(BackgroundMismatches(window_colour, true), 0);
+    EXPECT_TRUE(TopLevel()->acceptDrops());
+}
+
+TEST_F(ViewerTest, StartedOnNoPairIsFirstShownInTheWindowColour) {
+    Start({dir / "none.cg"});
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString());
+    ShowWindow();
+    // The failed load filled the surface while the window was hidden.
+    EXPECT_EQ(BackgroundMismatches(window_colour, false), 0);
+}
+
+TEST_F(ViewerTest, TheButtonFaceFillStaysUntilThatAreaIsRepainted) {
+    Start({pair_cg});
+    ShowWindow();
+    EXPECT_FALSE(Form1->LoadImage((dir / "none.cg")));
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA"));
+    EXPECT_EQ(BackgroundMismatches(button_face, false), 0) << "the old picture is still shown";
+
+    const TRect repainted = Rect(180, 10, 220, 40);
+    Form1->InvalidateRect(repainted);
+    Settle();
+    EXPECT_EQ(Mismatches(repainted, [&](int, int) { return window_colour; }), 0);
+    EXPECT_EQ(Mismatches(Rect(0, 0, 176, 80), [&](int, int) { return button_face; }), 0);
+
+    // A valid load draws the picture and nothing else: the fill around it stays.
+    EXPECT_TRUE(Form1->LoadImage(pair_cg));
+    EXPECT_EQ(PictureMismatches(), 0);
+    EXPECT_EQ(Mismatches(repainted, [&](int, int) { return window_colour; }), 0);
+    EXPECT_EQ(Mismatches(Rect(0, 80, 176, Form1->ClientHeight()), [&](int, int) { return button_face; }), 0);
+}
+
+TEST_F(ViewerTest, ResizingNeverMovesOrScalesThePicture) {
+    Start({pair_cg});
+    ShowWindow();
+    for (const auto& [w, h] : {std::pair{400, 300}, std::pair{120, 70}, std::pair{300, 200}}) {
+        TopLevel()->resize(w, h);
+        Settle();
+        EXPECT_EQ(Form1->Width(), w);
+        EXPECT_EQ(Form1->Height(), h);
+        EXPECT_EQ(Form1->ClientWidth(), w);
+        EXPECT_LT(Form1->ClientHeight(), h) << "the menu bar takes part of the height";
+        EXPECT_EQ(PictureMismatches(), 0) << w << " x " << h;
+        EXPECT_EQ(BackgroundMismatches(window_colour, true), 0) << w << " x " << h;
+    }
+    // Outside of a resize, a repaint of the picture's area brings it back too.
+    Form1->Invalidate();
+    Settle();
+    EXPECT_EQ(PictureMismatches(), 0);
+}
+
+TEST_F(ViewerTest, ClosingDestroysThePictureExactlyOnce) {
+    IsConsole = true;
+    test::CerrCapture cerr;
+    Start({pair_cg});
+    ShowWindow();
+    EXPECT_EQ(host::LiveGdiObjects(), gdi_before_ + 2);
+    TopLevel()->close(); // the window's close button
+    EXPECT_TRUE(Application->Terminated());
+    host::DoneApplication();
+    EXPECT_EQ(cerr.str(), "CorvaleWzCgCl destroyed\nCorvaleColors destroyed\n");
+    EXPECT_EQ(host::LiveGdiObjects(), gdi_before_);
+}
+
+std::vector<std::string> opened;
+
+TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
+    test::WritePair(dir / "other", test::PixelIndex, test::PairWords());
+    std::filesystem::create_directories(dir.path() / std::string(120, 'a') / std::string(120, 'b'));
+    const std::string long_name = dir / (std::string(120, 'a') + "/" + std::string(120, 'b') + "/p.cl");
+    test::WritePair(long_name.substr(0, long_name.size() - 3), test::PixelIndex, test::PairWords());
+    ASSERT_GT(long_name.size(), 259u);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> dropped;
+        std::string shown; // empty: no picture
+        std::vector<std::string> never_opened;
+    };
+    const Case cases[] = {
+        {"only the second is valid", {dir / "bad.cg", pair_cg, dir / "other.cg"}, pair_cg,
+         {dir / "other.cl", dir / "other.cg"}},
+        {"a colour file", {pair_cl}, pair_cl, {}},
+        {"only bad files, after a valid picture", {dir / "bad.cg", dir.path().string()}, "", {}},
+        {"a name longer than 259 bytes", {long_name}, long_name, {}},
+    };
+    host::SetBeforeOpenHook([](const char* path) { opened.emplace_back(path); });
+    Start({pair_cg});
+    ShowWindow();
+    for (const Case& c : cases) {
+        opened.clear();
+        Form1->HostDropFiles(c.dropped);
+        Settle();
+        EXPECT_EQ(host::LiveDrops(), 0) << c.name;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.shown.empty() ? "vavaVA" : "vavaVA - " + c.shown)) << c.name;
+        if (c.shown.empty()) {
+            EXPECT_EQ(BackgroundMismatches(button_face, false), 0) << c.name;
+        } else {
+            EXPECT_EQ(PictureMismatches(), 0) << c.name;
+        }
+        for (const std::string& path : c.never_opened) {
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), path), 0) << c.name << ": opened " << path;
+        }
+        if (c.shown.empty()) {
+            EXPECT_TRUE(Form1->LoadImage(pair_cg));
+        }
+    }
+}
+
+// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
+void DropUriList(QWidget* target, const QByteArray& uri_list) {
+    QMimeData mime;
+    mime.setData("text/uri-list", uri_list);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QByteArray FileUri(const std::string& path) {
+    return "file://" + QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") + "\r\n";
+}
+
+TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
+    const std::string base = dir / "pic\xFF\xFE";
+    test::WritePair(base, test::PixelIndex, test::PairWords());
+    Start({base + ".cg"});
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + base + ".cg"));
+    const QString title = TopLevel()->windowTitle();
+    EXPECT_TRUE(title.startsWith("vavaVA - ")) << title.toStdString();
+    EXPECT_TRUE(title.contains(QChar(0xFFFD))) << title.toStdString();
+
+    ShowWindow();
+    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+    DropUriList(TopLevel(), "# a comment line\r\nhttp://example.invalid/x.cg\r\n" + FileUri(base + ".cl"));
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + base + ".cl"));
+    EXPECT_EQ(PictureMismatches(), 0);
+}
+
+TEST_F(ViewerTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
+    Start({pair_cg});
+    ShowWindow();
+    host::SetBitmapAllocationFails(true);
+    DropUriList(TopLevel(), FileUri(pair_cl));
+    host::SetBitmapAllocationFails(false);
+    ASSERT_EQ(shown_exceptions.size(), 1u);
+    EXPECT_EQ(shown_exceptions[0], "Not enough storage is available to process this command.");
+    // The old picture is gone and no destroyed one is left to paint.
+    Form1->Invalidate();
+    Settle();
+    EXPECT_EQ(BackgroundMismatches(window_colour, false), 0);
+
+    bool timed_out = false;
+    QTimer::singleShot(0, [&] {
+        DropUriList(TopLevel(), FileUri(pair_cl));
+        Form1->Exit1->Click();
+    });
+    QTimer::singleShot(5000, [&] {
+        timed_out = true;
+        QCoreApplication::quit();
+    });
+    Application->Run();
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cl));
+}
+
+TEST_F(ViewerTest, AnyOtherExceptionEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Start({pair_cg});
+    ShowWindow();
+    Form1->OnPaint = [](TObject*) { throw std::runtime_error("not a class-library exception"); };
+    EXPECT_DEATH(
+        {
+            Form1->Invalidate();
+            Settle();
+        },
+        "not a class-library exception");
+}
+
+// Runs the loop until it ends, or fails after five seconds.
+bool RunsUntilEnded(const std::function<void()>& action) {
+    bool timed_out = false;
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(5000, [&] {
+        timed_out = true;
+        QCoreApplication::quit();
+    });
+    Application->Run();
+    return !timed_out;
+}
+
+TEST_F(ViewerTest, CtrlQAndFileExitEndTheLoop) {
+    Start({pair_cg});
+    EXPECT_TRUE(RunsUntilEnded([] {
+        QWidget* window = TopLevel();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    }));
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(ViewerTest, FileExitEndsTheLoop) {
+    Start({pair_cg});
+    EXPECT_TRUE(RunsUntilEnded([] {
+        const auto actions = TopLevel()->findChildren<QAction*>();
+        const auto exit = std::find_if(actions.begin(), actions.end(),
+                                       [](const QAction* a) { return a->text() == "E&xit"; });
+        ASSERT_NE(exit, actions.end());
+        EXPECT_EQ((*exit)->shortcut(), QKeySequence("Ctrl+Q"));
+        (*exit)->trigger();
+    }));
+}
+
+TEST_F(ViewerTest, AnExceptionEscapingStartUpIsShownAndTheEntryReturnsZero) {
+    static const unsigned char broken[] = "object Form1: TForm1\n  Colour = clRed\nend\n";
+    const std::string_view original = host::FindResource("TForm1");
+    host::RegisterResource("TForm1", {broken, sizeof broken - 1});
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    host::RegisterResource("TForm1", {reinterpret_cast<const unsigned char*>(original.data()), original.size()});
+    ASSERT_EQ(shown_exceptions.size(), 1u);
+    EXPECT_EQ(shown_exceptions[0], "Error reading Form1.Colour: Property Colour does not exist.");
+    EXPECT_EQ(Form1, nullptr);
+}
+
+TEST(Scaled, EveryPicturePixelBecomesACrispBlock) {
+    IsConsole = false;
+    test::TempDir dir;
+    test::WritePair(dir / "p", test::PixelIndex, test::PairWords());
+    host::InitApplication();
+    Application->Initialize();
+    const std::string path = dir / "p.cg";
+    char name[] = "vavava";
+    std::vector<char*> argv = {name, const_cast<char*>(path.c_str())};
+    host::SetCommandLine(argv);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    auto* window = dynamic_cast<QWidget*>(host::FromHandle(Form1->Handle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* client = window->childAt(5, window->height() - 5);
+    ASSERT_NE(client, nullptr);
+    const QImage shot = client->grab().toImage();
+    if (shot.devicePixelRatio() != 2)
+        GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2 only";
+    int wrong = 0;
+    for (int y = 0; y < 80 * 2; ++y)
+        for (int x = 0; x < 176 * 2; ++x)
+            wrong += shot.pixel(x, y) != test::PictureRgb(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
+    host::DoneApplication();
+}
+
+} // namespace
