@@ -335,8 +335,11 @@ void FormReader::Read(TForm& form, const FormObject& obj, const MethodTable& met
             form.Font.Height = int_of(obj, name, v);
         else if (name == "Font.Name")
             form.Font.Name = string_of(obj, name, v);
-        else if (name == "Font.Style")
-            form.Font.Style = v.kind == FormValue::Set ? static_cast<int>(v.set.size()) : int_of(obj, name, v);
+        else if (name == "Font.Style") {
+            if (v.kind != FormValue::Set)
+                throw EReadError("Error reading " + obj.name + ".Font.Style: Invalid property value");
+            form.Font.Style = v.set;
+        }
         else if (name == "PixelsPerInch")
             form.PixelsPerInch = int_of(obj, name, v);
         else if (name == "TextHeight")

@@ -19,7 +19,7 @@ public:
     TColor Color = clWindowText;
     int Height = -11;
     AnsiString Name = "MS Sans Serif";
-    int Style = 0;
+    std::vector<std::string> Style; // fsBold, fsItalic, ...
 };
 
 class TForm : public TComponent {

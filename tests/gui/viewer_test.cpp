@@ -14,6 +14,38 @@ namespace {
 
 using test::ViewerTest;
 
+TEST_F(ViewerTest, TheFormResourceGivesTheWindowAndMenu) {
+    Start({dir / "none.cg"});
+    EXPECT_EQ(Form1->Left(), 192);
+    EXPECT_EQ(Form1->Top(), 101);
+    EXPECT_EQ(Form1->Width(), 237);
+    EXPECT_EQ(Form1->Height(), 141);
+    EXPECT_EQ(Form1->Color, clWindow);
+    EXPECT_EQ(Form1->Font.Charset, 128);
+    EXPECT_EQ(Form1->Font.Color, clWindowText);
+    EXPECT_EQ(Form1->Font.Height, -12);
+    EXPECT_EQ(Form1->Font.Name, AnsiString("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"));
+    EXPECT_TRUE(Form1->Font.Style.empty());
+    EXPECT_EQ(Form1->PixelsPerInch, 96);
+    EXPECT_EQ(Form1->TextHeight, 12);
+    EXPECT_EQ(Form1->Menu(), Form1->MainMenu1);
+    ASSERT_EQ(Form1->MainMenu1->Items->Count(), 1);
+    EXPECT_EQ(Form1->MainMenu1->Items->Items(0), Form1->File1);
+    EXPECT_EQ(Form1->File1->Caption, AnsiString("&File"));
+    ASSERT_EQ(Form1->File1->Count(), 2);
+    EXPECT_EQ(Form1->File1->Items(0), Form1->Open1);
+    EXPECT_EQ(Form1->Open1->Caption, AnsiString("&Open"));
+    EXPECT_EQ(Form1->Open1->ShortCut, 16463);
+    EXPECT_EQ(Form1->Exit1->Caption, AnsiString("E&xit"));
+    EXPECT_EQ(Form1->Exit1->ShortCut, 16465);
+    EXPECT_TRUE(Form1->Open1->OnClick && Form1->Exit1->OnClick);
+    EXPECT_FALSE(Form1->File1->OnClick);
+    EXPECT_EQ(Form1->OpenDialog1->Filter, AnsiString());
+    EXPECT_EQ(Form1->OpenDialog1->Owner(), Form1);
+    EXPECT_EQ(Form1->Owner(), Application);
+    EXPECT_EQ(Application->MainForm(), Form1);
+}
+
 TEST_F(ViewerTest, StartedWithoutArgumentsShowsOnlyTheBackground) {
     const auto old = std::filesystem::current_path();
     test::TempDir empty;
