@@ -2,6 +2,7 @@
 // system colours.
 #include "vcl/form_resource.h"
 #include "vcl/forms.h"
+#include "vcl/icon.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -63,12 +64,12 @@ void InitToolkit() {
     app->setQuitOnLastWindowClosed(false);
     SetSystemColorResolver(qt_system_color);
 
-    const std::string_view icon = FindResource("MAINICON");
-    if (!icon.empty()) {
-        const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(icon.data()),
-                                              static_cast<int>(icon.size()), "ICO");
-        if (!image.isNull())
-            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    const std::string_view ico = FindResource("MAINICON");
+    const IconImage icon = DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
+    if (!icon.argb.empty()) {
+        const QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height,
+                           QImage::Format_ARGB32);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
 }
 

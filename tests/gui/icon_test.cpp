@@ -1,0 +1,66 @@
+// The main icon, decoded by the layer itself, against Qt's reading of the
+// PNG rendition of the same design.
+#include "vcl/icon.h"
+#include "viewer_support.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Icon, DecodesTheMainIconExactlyAsItsPngShowsIt) {
+    const auto ico = ReadAll(VAVAVA_SOURCE_DIR "/res/vavava.ico");
+    const host::IconImage icon = host::DecodeIcon(ico);
+    ASSERT_EQ(icon.width, 32);
+    ASSERT_EQ(icon.height, 32);
+    const QImage png = QImage(VAVAVA_SOURCE_DIR "/res/vavava.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), QSize(32, 32));
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb want = png.pixel(x, y);
+            const std::uint32_t got = icon.argb[static_cast<std::size_t>(y) * 32 + x];
+            // Transparent pixels may carry any colour.
+            wrong += qAlpha(want) == 0 ? (got >> 24) != 0 : got != want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Icon, RejectsDamagedIconsWithoutReadingPastThem) {
+    const auto ico = ReadAll(VAVAVA_SOURCE_DIR "/res/vavava.ico");
+    ASSERT_GT(ico.size(), 100u);
+    auto damaged = [&](std::size_t at, unsigned char value) {
+        auto copy = ico;
+        copy[at] = value;
+        return copy;
+    };
+    const std::vector<std::vector<unsigned char>> bad = {
+        {},
+        {0, 0, 1, 0},
+        {ico.begin(), ico.begin() + 22},
+        {ico.begin(), ico.end() - 1},
+        damaged(2, 2),    // a cursor, not an icon
+        damaged(21, 0x7F), // image data far beyond the file
+        damaged(22, 8),   // a header too short for a bitmap
+    };
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        EXPECT_TRUE(host::DecodeIcon(bad[i]).argb.empty()) << "case " << i;
+}
+
+using test::ViewerTest;
+
+TEST_F(ViewerTest, TheMainIconIsTheWindowIcon) {
+    Start();
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+}
+
+} // namespace
