@@ -57,8 +57,9 @@ TEST(Icon, RejectsDamagedIconsWithoutReadingPastThem) {
 
 using test::ViewerTest;
 
-TEST_F(ViewerTest, TheMainIconIsTheWindowIcon) {
+TEST_F(ViewerTest, TheToolkitGetsTheMainIconAndTheVersion) {
     Start();
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QString("1.0.1.0"));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
 }
