@@ -37,13 +37,15 @@ constexpr std::size_t kColourBytes = 512;
 BYTE PixelAt(int x, int y) { return static_cast<BYTE>(x * 3 + y * 7); }
 
 unsigned ColourWord(unsigned n) {
-    return ((n * 7) & 0x1F) | (((n * 3 + 1) & 0x1F) << 5) | (((31 - n) & 0x1F) << 10) | ((n & 1) << 15);
+    return ((n * 7) & 0x1F) | (((n * 3 + 1) & 0x1F) << 5) | (((31 - n) & 0x1F) << 10) |
+           ((n & 1) << 15);
 }
 
 class ScratchPair {
 public:
     ScratchPair() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vavava-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vavava-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
         dir_ = pattern;
@@ -73,7 +75,8 @@ public:
 private:
     static void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out)
             throw std::runtime_error("cannot write " + path);
     }
@@ -114,7 +117,8 @@ bool LoadFloor(const std::string& cl, const std::string& cg, FloorResult& out) {
         return false;
     for (std::size_t i = 0; i < 256; ++i) {
         const unsigned w = colour_file[2 * i] * 256u + colour_file[2 * i + 1];
-        out.palette[i] = {static_cast<BYTE>((w & 0x1F) << 3), static_cast<BYTE>(((w >> 5) & 0x1F) << 3),
+        out.palette[i] = {static_cast<BYTE>((w & 0x1F) << 3),
+                          static_cast<BYTE>(((w >> 5) & 0x1F) << 3),
                           static_cast<BYTE>(((w >> 10) & 0x1F) << 3), 0};
     }
     // Eight bytes at a time: a byte loop costs more than both reads together,
@@ -267,9 +271,11 @@ int main(int argc, char** argv) {
             return 1;
         double load = 0;
         double floor = 0;
-        if (!reporter.Median("BM_LoadPair", load) || !reporter.Median("BM_Floor", floor) || floor <= 0) {
+        if (!reporter.Median("BM_LoadPair", load) || !reporter.Median("BM_Floor", floor) ||
+            floor <= 0) {
             // A filter that leaves one of them out is a choice, not a failure.
-            std::fprintf(stderr, "load_bench: no ratio, BM_LoadPair and BM_Floor did not both run\n");
+            std::fprintf(stderr,
+                         "load_bench: no ratio, BM_LoadPair and BM_Floor did not both run\n");
             return 0;
         }
         std::printf("load/floor ratio: %.2f\n", load / floor);

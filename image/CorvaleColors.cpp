@@ -31,7 +31,8 @@ std::istream& operator>>(std::istream& s, CorvaleColors& colors) {
             break;
         if (!s.get(low))
             break;
-        const unsigned w = static_cast<unsigned char>(high) * 256u + static_cast<unsigned char>(low);
+        const unsigned w =
+            static_cast<unsigned char>(high) * 256u + static_cast<unsigned char>(low);
         PALETTEENTRY& e = colors.palPalEntry[i];
         e.peRed = static_cast<BYTE>((w & 0x1F) << 3);
         e.peGreen = static_cast<BYTE>(((w >> 5) & 0x1F) << 3);

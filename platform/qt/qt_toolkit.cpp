@@ -50,7 +50,8 @@ void InitToolkit() {
     // that can never be created, so nothing is read or written.
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, QStringLiteral("/dev/null/vavava-stores-no-settings"));
+            QSettings::setPath(format, scope,
+                               QStringLiteral("/dev/null/vavava-stores-no-settings"));
 
     // Only the program name reaches Qt: options such as -platformpluginpath
     // or -style in a file name must not reconfigure it.
@@ -65,10 +66,11 @@ void InitToolkit() {
     SetSystemColorResolver(qt_system_color);
 
     const std::string_view ico = FindResource("MAINICON");
-    const IconImage icon = DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
+    const IconImage icon =
+        DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
     if (!icon.argb.empty()) {
-        const QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height,
-                           QImage::Format_ARGB32);
+        const QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width,
+                           icon.height, QImage::Format_ARGB32);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
 }

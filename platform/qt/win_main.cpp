@@ -1,7 +1,7 @@
 // The host's main() for windowed programs: the linker's choice of a windowed
 // entry on the original platform.
-#include "vcl/forms.h"
 #include "win/win_main.h"
+#include "vcl/forms.h"
 
 #include <span>
 

@@ -90,18 +90,21 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
         std::array<PALETTEENTRY, 256> entries{};
         const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
         for (UINT i = 0; i < n; ++i)
-            lut[i] = 0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
+            lut[i] =
+                0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
     }
     const int bpp = host::BytesPerPixel(bitmap->PixelFormat());
-    for_each_visible_part(Rect(x, y, x + bitmap->Width(), y + bitmap->Height()), [&](const TRect& part) {
-        for (int row = part.Top; row < part.Bottom; ++row) {
-            const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) +
-                              static_cast<std::size_t>(part.Left - x) * bpp;
-            std::uint32_t* dst = surface_.Row(row) + part.Left;
-            for (int col = part.Left; col < part.Right; ++col, src += bpp)
-                *dst++ = bpp == 1 ? lut[*src] : 0xFF000000u | src[2] << 16 | src[1] << 8 | src[0];
-        }
-    });
+    for_each_visible_part(
+        Rect(x, y, x + bitmap->Width(), y + bitmap->Height()), [&](const TRect& part) {
+            for (int row = part.Top; row < part.Bottom; ++row) {
+                const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) +
+                                  static_cast<std::size_t>(part.Left - x) * bpp;
+                std::uint32_t* dst = surface_.Row(row) + part.Left;
+                for (int col = part.Left; col < part.Right; ++col, src += bpp)
+                    *dst++ =
+                        bpp == 1 ? lut[*src] : 0xFF000000u | src[2] << 16 | src[1] << 8 | src[0];
+            }
+        });
 }
 
 void TCanvas::FillRect(const TRect& rect) {

@@ -47,7 +47,9 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::uint32_t* Pixels() const { return pixels_.data(); }
-    std::uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    std::uint32_t Pixel(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y) * width_ + x];
+    }
     std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
     // Keeps what the old size and the new one share; the rest is filled.

@@ -31,7 +31,9 @@ public:
 
     TComponent* Owner() const { return owner_; }
     int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
+    TComponent* Components(int index) const {
+        return components_.at(static_cast<std::size_t>(index));
+    }
     TComponent* FindComponent(const AnsiString& name) const;
     void DestroyComponents();
 

@@ -200,18 +200,24 @@ private:
 };
 
 [[noreturn]] void bad_property(const FormObject& obj, const std::string& name) {
-    throw EReadError("Error reading " + obj.name + "." + name + ": Property " + name + " does not exist");
+    throw EReadError("Error reading " + obj.name + "." + name + ": Property " + name +
+                     " does not exist");
 }
 
 long long integer_of(const FormObject& obj, const std::string& name, const FormValue& v) {
     if (v.kind == FormValue::Integer)
         return v.integer;
     static const std::map<std::string, long long, std::less<>> constants = {
-        {"clBlack", clBlack},         {"clWhite", clWhite},
-        {"clWindow", clWindow},       {"clWindowText", clWindowText},
-        {"clBtnFace", clBtnFace},     {"ANSI_CHARSET", 0},
-        {"DEFAULT_CHARSET", 1},       {"SHIFTJIS_CHARSET", 128},
-        {"False", 0},                 {"True", 1},
+        {"clBlack", clBlack},
+        {"clWhite", clWhite},
+        {"clWindow", clWindow},
+        {"clWindowText", clWindowText},
+        {"clBtnFace", clBtnFace},
+        {"ANSI_CHARSET", 0},
+        {"DEFAULT_CHARSET", 1},
+        {"SHIFTJIS_CHARSET", 128},
+        {"False", 0},
+        {"True", 1},
     };
     if (v.kind == FormValue::Identifier)
         if (const auto it = constants.find(v.text); it != constants.end())
@@ -233,7 +239,8 @@ TNotifyEvent notify_event(TForm& form, const FormObject& obj, const std::string&
                           const FormValue& v, const MethodTable& methods) {
     const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
     if (it == methods.end() || !it->second.notify)
-        throw EReadError("Error reading " + obj.name + "." + name + ": method " + v.text + " not found");
+        throw EReadError("Error reading " + obj.name + "." + name + ": method " + v.text +
+                         " not found");
     auto method = it->second.notify;
     return [&form, method](TObject* sender) { method(form, sender); };
 }
@@ -241,7 +248,8 @@ TNotifyEvent notify_event(TForm& form, const FormObject& obj, const std::string&
 // Non-visual components keep their place in the designer as Left and Top.
 bool designer_position(const std::string& name) { return name == "Left" || name == "Top"; }
 
-void read_menu_item(TForm& form, TMenuItem& parent, const FormObject& obj, const MethodTable& methods) {
+void read_menu_item(TForm& form, TMenuItem& parent, const FormObject& obj,
+                    const MethodTable& methods) {
     if (obj.class_name != "TMenuItem")
         throw EReadError("Class " + obj.class_name + " not allowed in a menu");
     auto* item = new TMenuItem(&form);
@@ -337,15 +345,17 @@ void FormReader::Read(TForm& form, const FormObject& obj, const MethodTable& met
             form.Font.Name = string_of(obj, name, v);
         else if (name == "Font.Style") {
             if (v.kind != FormValue::Set)
-                throw EReadError("Error reading " + obj.name + ".Font.Style: Invalid property value");
+                throw EReadError("Error reading " + obj.name +
+                                 ".Font.Style: Invalid property value");
             form.Font.Style = v.set;
-        }
-        else if (name == "PixelsPerInch")
+        } else if (name == "PixelsPerInch")
             form.PixelsPerInch = int_of(obj, name, v);
         else if (name == "TextHeight")
             form.TextHeight = int_of(obj, name, v);
         else if (name == "Menu") {
-            auto* menu = v.kind == FormValue::Identifier ? dynamic_cast<TMainMenu*>(form.FindComponent(v.text)) : nullptr;
+            auto* menu = v.kind == FormValue::Identifier
+                             ? dynamic_cast<TMainMenu*>(form.FindComponent(v.text))
+                             : nullptr;
             if (menu == nullptr)
                 throw EReadError("Error reading " + obj.name + ".Menu: Invalid property value");
             form.SetMenu(menu);
@@ -360,9 +370,12 @@ void FormReader::Read(TForm& form, const FormObject& obj, const MethodTable& met
         else if (name == "OnClose") {
             const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
             if (it == methods.end() || !it->second.close)
-                throw EReadError("Error reading " + obj.name + ".OnClose: method " + v.text + " not found");
+                throw EReadError("Error reading " + obj.name + ".OnClose: method " + v.text +
+                                 " not found");
             auto method = it->second.close;
-            form.OnClose = [&form, method](TObject* sender, TCloseAction& action) { method(form, sender, action); };
+            form.OnClose = [&form, method](TObject* sender, TCloseAction& action) {
+                method(form, sender, action);
+            };
         } else
             bad_property(obj, name);
     }

@@ -35,7 +35,8 @@ struct Method {
 using MethodTable = std::map<std::string, Method, std::less<>>;
 
 template <class F> Method NotifyMethod(void (F::*method)(TObject*)) {
-    return {[method](TForm& form, TObject* sender) { (static_cast<F&>(form).*method)(sender); }, {}};
+    return {[method](TForm& form, TObject* sender) { (static_cast<F&>(form).*method)(sender); },
+            {}};
 }
 template <class F> Method CloseMethod(void (F::*method)(TObject*, TCloseAction&)) {
     return {{}, [method](TForm& form, TObject* sender, TCloseAction& action) {

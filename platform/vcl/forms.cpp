@@ -175,7 +175,8 @@ void TForm::HostPaint() {
 bool TForm::HostCloseRequested() { return close_form(); }
 
 void TForm::HostDropFiles(std::vector<std::string> names) {
-    TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))), 0, 0};
+    TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))), 0,
+                     0};
     Dispatch(&message);
 }
 

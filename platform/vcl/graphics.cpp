@@ -51,7 +51,8 @@ std::size_t TBitmap::stride() const {
 void TBitmap::reallocate(TPixelFormat format, int width, int height) {
     if (host::BytesPerPixel(format) == 0)
         throw EInvalidGraphicOperation("Invalid pixel format");
-    const auto row_bytes = (std::uint64_t(width) * host::BytesPerPixel(format) + 3) & ~std::uint64_t{3};
+    const auto row_bytes =
+        (std::uint64_t(width) * host::BytesPerPixel(format) + 3) & ~std::uint64_t{3};
     if (allocation_fails || row_bytes * std::uint64_t(height) > kMaxBitmapBytes)
         out_of_resources();
     const TPixelFormat old_format = format_;

@@ -9,10 +9,14 @@ namespace {
 class Bytes {
 public:
     explicit Bytes(std::span<const unsigned char> data) : data_(data) {}
-    bool has(std::size_t offset, std::size_t n) const { return offset <= data_.size() && n <= data_.size() - offset; }
+    bool has(std::size_t offset, std::size_t n) const {
+        return offset <= data_.size() && n <= data_.size() - offset;
+    }
     unsigned u8(std::size_t offset) const { return data_[offset]; }
     unsigned u16(std::size_t offset) const { return u8(offset) | u8(offset + 1) << 8; }
-    std::uint32_t u32(std::size_t offset) const { return u16(offset) | std::uint32_t(u16(offset + 2)) << 16; }
+    std::uint32_t u32(std::size_t offset) const {
+        return u16(offset) | std::uint32_t(u16(offset + 2)) << 16;
+    }
 
 private:
     std::span<const unsigned char> data_;
@@ -41,7 +45,8 @@ IconImage decode_bitmap(const Bytes& b, std::size_t at, std::size_t size) {
     if (end > at + size || !b.has(palette, end - palette))
         return {};
 
-    IconImage image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    IconImage image{width, height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
         // Bitmap rows are stored bottom up.
         const std::size_t row = pixels + stride * static_cast<std::size_t>(height - 1 - y);
@@ -50,13 +55,15 @@ IconImage decode_bitmap(const Bytes& b, std::size_t at, std::size_t size) {
             std::uint32_t argb;
             if (bits <= 8) {
                 const std::size_t bit = static_cast<std::size_t>(x) * bits;
-                const unsigned index = b.u8(row + bit / 8) >> (8 - bits - bit % 8) & ((1u << bits) - 1);
+                const unsigned index =
+                    b.u8(row + bit / 8) >> (8 - bits - bit % 8) & ((1u << bits) - 1);
                 if (index >= colours)
                     return {};
                 argb = 0xFF000000u | b.u32(palette + index * 4);
             } else {
                 const std::size_t p = row + static_cast<std::size_t>(x) * (bits / 8);
-                argb = bits == 32 ? b.u32(p) : 0xFF000000u | b.u8(p + 2) << 16 | b.u8(p + 1) << 8 | b.u8(p);
+                argb = bits == 32 ? b.u32(p)
+                                  : 0xFF000000u | b.u8(p + 2) << 16 | b.u8(p + 1) << 8 | b.u8(p);
             }
             if (bits != 32 && (b.u8(mask_row + static_cast<std::size_t>(x) / 8) >> (7 - x % 8) & 1))
                 argb = 0; // transparent

@@ -28,7 +28,8 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal) {
     auto* palette = new HPALETTE__;
     palette->entries.resize(plpal->palNumEntries);
     // The entries run past the declared one-element array; copy them as bytes.
-    const auto* first = reinterpret_cast<const std::byte*>(plpal) + offsetof(LOGPALETTE, palPalEntry);
+    const auto* first =
+        reinterpret_cast<const std::byte*>(plpal) + offsetof(LOGPALETTE, palPalEntry);
     std::memcpy(palette->entries.data(), first, palette->entries.size() * sizeof(PALETTEENTRY));
     live_objects().insert(palette);
     return palette;

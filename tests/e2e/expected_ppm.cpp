@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     const int width = picture.Width();
     const int height = picture.Height();
     if (bitmap->Width() != width || bitmap->Height() != height) {
-        std::cerr << "e2e_expected: bitmap is " << bitmap->Width() << "x" << bitmap->Height() << "\n";
+        std::cerr << "e2e_expected: bitmap is " << bitmap->Width() << "x" << bitmap->Height()
+                  << "\n";
         return 1;
     }
 

@@ -28,7 +28,9 @@ struct Image {
     std::vector<std::uint8_t> rgb; // 8 bits per sample, rows top to bottom
 
     const std::uint8_t* at(int x, int y) const {
-        return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+        return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)) *
+                    3];
     }
 };
 
@@ -76,14 +78,16 @@ std::optional<Image> read_ppm(const char* path, std::string& error) {
     const auto width = header_number(data, pos);
     const auto height = header_number(data, pos);
     const auto maxval = header_number(data, pos);
-    if (!width || !height || !maxval || *width <= 0 || *height <= 0 || *maxval <= 0 || *maxval > 65535) {
+    if (!width || !height || !maxval || *width <= 0 || *height <= 0 || *maxval <= 0 ||
+        *maxval > 65535) {
         error = "bad PPM header";
         return std::nullopt;
     }
     // Exactly one whitespace byte ends the header.
     ++pos;
     const std::size_t bytes_per_sample = *maxval > 255 ? 2 : 1;
-    const std::size_t samples = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 3;
+    const std::size_t samples =
+        static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 3;
     if (pos > data.size() || data.size() - pos < samples * bytes_per_sample) {
         error = "PPM data cut short";
         return std::nullopt;
@@ -97,11 +101,13 @@ std::optional<Image> read_ppm(const char* path, std::string& error) {
         if (bytes_per_sample == 1) {
             v = static_cast<unsigned char>(data[pos + i]);
         } else {
-            v = static_cast<unsigned char>(data[pos + 2 * i]) * 256L + static_cast<unsigned char>(data[pos + 2 * i + 1]);
+            v = static_cast<unsigned char>(data[pos + 2 * i]) * 256L +
+                static_cast<unsigned char>(data[pos + 2 * i + 1]);
         }
         // Other depths are brought to 8 bits so that they compare with the
         // expected picture's exact values.
-        image.rgb[i] = static_cast<std::uint8_t>(*maxval == 255 ? v : (v * 255 + *maxval / 2) / *maxval);
+        image.rgb[i] =
+            static_cast<std::uint8_t>(*maxval == 255 ? v : (v * 255 + *maxval / 2) / *maxval);
     }
     return image;
 }
@@ -172,9 +178,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     long x0 = 0, y0 = 0, w = 0, h = 0;
-    if (!parse_int(argv[3], x0) || !parse_int(argv[4], y0) || !parse_int(argv[5], w) || !parse_int(argv[6], h) ||
-        w <= 0 || h <= 0) {
-        std::cerr << "e2e_find: bad region " << argv[3] << " " << argv[4] << " " << argv[5] << " " << argv[6] << "\n";
+    if (!parse_int(argv[3], x0) || !parse_int(argv[4], y0) || !parse_int(argv[5], w) ||
+        !parse_int(argv[6], h) || w <= 0 || h <= 0) {
+        std::cerr << "e2e_find: bad region " << argv[3] << " " << argv[4] << " " << argv[5] << " "
+                  << argv[6] << "\n";
         return 2;
     }
     std::optional<long> client_y;
@@ -193,9 +200,9 @@ int main(int argc, char** argv) {
     const long right = std::min<long>(shot->width, x0 + w);
     const long bottom = std::min<long>(shot->height, y0 + h);
     if (right - left < expected->width || bottom - top < expected->height) {
-        std::cout << "region " << x0 << "," << y0 << " " << w << "x" << h << " (on screen " << left << "," << top << " to "
-                  << right << "," << bottom << ") cannot hold the " << expected->width << "x" << expected->height
-                  << " picture\n";
+        std::cout << "region " << x0 << "," << y0 << " " << w << "x" << h << " (on screen " << left
+                  << "," << top << " to " << right << "," << bottom << ") cannot hold the "
+                  << expected->width << "x" << expected->height << " picture\n";
         return 1;
     }
 
@@ -204,7 +211,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, int>> exact;
     for (long y = top; y + expected->height <= bottom; ++y) {
         for (long x = left; x + expected->width <= right; ++x) {
-            const long n = mismatches(*shot, *expected, static_cast<int>(x), static_cast<int>(y), best);
+            const long n =
+                mismatches(*shot, *expected, static_cast<int>(x), static_cast<int>(y), best);
             if (n == 0)
                 exact.emplace_back(static_cast<int>(x), static_cast<int>(y));
             if (n < best) {
@@ -217,22 +225,24 @@ int main(int argc, char** argv) {
 
     for (const auto& [x, y] : exact) {
         if (x == x0 && y > y0 && (!client_y || y == *client_y)) {
-            std::cout << "found at " << x << "," << y << " (window " << x0 << "," << y0 << ", picture " << (y - y0)
-                      << " px below the window's top edge)\n";
+            std::cout << "found at " << x << "," << y << " (window " << x0 << "," << y0
+                      << ", picture " << (y - y0) << " px below the window's top edge)\n";
             return 0;
         }
     }
     for (const auto& [x, y] : exact) {
-        std::cout << "picture found at " << x << "," << y << ", not at the client area's top-left corner (window "
-                  << x0 << "," << y0 << " " << w << "x" << h;
+        std::cout << "picture found at " << x << "," << y
+                  << ", not at the client area's top-left corner (window " << x0 << "," << y0 << " "
+                  << w << "x" << h;
         if (client_y)
             std::cout << ", client area from row " << *client_y;
         std::cout << ")\n";
     }
     if (exact.empty()) {
         const long total = static_cast<long>(expected->width) * expected->height;
-        std::cout << "not found in window " << x0 << "," << y0 << " " << w << "x" << h << "; best candidate " << best_x
-                  << "," << best_y << " with " << best << " of " << total << " pixels mismatching\n";
+        std::cout << "not found in window " << x0 << "," << y0 << " " << w << "x" << h
+                  << "; best candidate " << best_x << "," << best_y << " with " << best << " of "
+                  << total << " pixels mismatching\n";
         print_differences(*shot, *expected, best_x, best_y);
     }
     return 1;

@@ -47,7 +47,8 @@ void TypeAndAccept(QFileDialog* dialog, const std::string& name) {
     // shows, and what arrives later would select the preset file again.
     auto* view = dialog->findChild<QListView*>("listView");
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
     // Typing replaces the selection only while the name field has the focus,
     // which an offscreen window does not always get.
     view->clearSelection();
@@ -65,7 +66,8 @@ TEST_F(ViewerTest, OpenShowsOnlyPixelFilesAndCancelKeepsEverything) {
         // It opens at the file named on the command line.
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
                   std::filesystem::path(Form1->OpenDialog1->FileName.str()).parent_path().string());
-        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), Form1->OpenDialog1->FileName.str());
+        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(),
+                  Form1->OpenDialog1->FileName.str());
         dialog->reject();
     });
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cg));

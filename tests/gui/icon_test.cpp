@@ -21,7 +21,8 @@ TEST(Icon, DecodesTheMainIconExactlyAsItsPngShowsIt) {
     const host::IconImage icon = host::DecodeIcon(ico);
     ASSERT_EQ(icon.width, 32);
     ASSERT_EQ(icon.height, 32);
-    const QImage png = QImage(VAVAVA_SOURCE_DIR "/res/vavava.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage png =
+        QImage(VAVAVA_SOURCE_DIR "/res/vavava.png").convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(png.size(), QSize(32, 32));
     int wrong = 0;
     for (int y = 0; y < 32; ++y)
@@ -47,9 +48,9 @@ TEST(Icon, RejectsDamagedIconsWithoutReadingPastThem) {
         {0, 0, 1, 0},
         {ico.begin(), ico.begin() + 22},
         {ico.begin(), ico.end() - 1},
-        damaged(2, 2),    // a cursor, not an icon
+        damaged(2, 2),     // a cursor, not an icon
         damaged(21, 0x7F), // image data far beyond the file
-        damaged(22, 8),   // a header too short for a bitmap
+        damaged(22, 8),    // a header too short for a bitmap
     };
     for (std::size_t i = 0; i < bad.size(); ++i)
         EXPECT_TRUE(host::DecodeIcon(bad[i]).argb.empty()) << "case " << i;

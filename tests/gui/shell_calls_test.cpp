@@ -21,7 +21,8 @@ TEST(DropHandles, QueryCountLengthAndCopyAsTheShellDoes) {
     EXPECT_EQ(host::LiveDrops(), 1);
     DragFinish(drop);
     EXPECT_EQ(host::LiveDrops(), 0);
-    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 0u) << "a finished handle still answers";
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 0u)
+        << "a finished handle still answers";
 }
 
 TEST(DropHandles, UriListsGiveLocalPathsAsBytes) {

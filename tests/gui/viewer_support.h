@@ -87,7 +87,8 @@ protected:
     static const host::Surface& Screen() { return Form1->Surface(); }
 
     // Pixels of area that differ from what colour_at gives.
-    static int Mismatches(const TRect& area, const std::function<std::uint32_t(int, int)>& colour_at) {
+    static int Mismatches(const TRect& area,
+                          const std::function<std::uint32_t(int, int)>& colour_at) {
         const host::Surface& s = Screen();
         int wrong = 0;
         for (int y = area.Top; y < std::min(area.Bottom, s.Height()); ++y)

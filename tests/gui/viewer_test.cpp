@@ -95,7 +95,9 @@ TEST_F(ViewerTest, TheButtonFaceFillStaysUntilThatAreaIsRepainted) {
     EXPECT_TRUE(Form1->LoadImage(pair_cg));
     EXPECT_EQ(PictureMismatches(), 0);
     EXPECT_EQ(Mismatches(repainted, [&](int, int) { return window_colour; }), 0);
-    EXPECT_EQ(Mismatches(Rect(0, 80, 176, Form1->ClientHeight()), [&](int, int) { return button_face; }), 0);
+    EXPECT_EQ(
+        Mismatches(Rect(0, 80, 176, Form1->ClientHeight()), [&](int, int) { return button_face; }),
+        0);
 }
 
 TEST_F(ViewerTest, ResizingNeverMovesOrScalesThePicture) {
@@ -135,7 +137,8 @@ std::vector<std::string> opened;
 TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
     test::WritePair(dir / "other", test::PixelIndex, test::PairWords());
     std::filesystem::create_directories(dir.path() / std::string(120, 'a') / std::string(120, 'b'));
-    const std::string long_name = dir / (std::string(120, 'a') + "/" + std::string(120, 'b') + "/p.cl");
+    const std::string long_name =
+        dir / (std::string(120, 'a') + "/" + std::string(120, 'b') + "/p.cl");
     test::WritePair(long_name.substr(0, long_name.size() - 3), test::PixelIndex, test::PairWords());
     ASSERT_GT(long_name.size(), 259u);
 
@@ -146,7 +149,9 @@ TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
         std::vector<std::string> never_opened;
     };
     const Case cases[] = {
-        {"only the second is valid", {dir / "bad.cg", pair_cg, dir / "other.cg"}, pair_cg,
+        {"only the second is valid",
+         {dir / "bad.cg", pair_cg, dir / "other.cg"},
+         pair_cg,
          {dir / "other.cl", dir / "other.cg"}},
         {"a colour file", {pair_cl}, pair_cl, {}},
         {"only bad files, after a valid picture", {dir / "bad.cg", dir.path().string()}, "", {}},
@@ -160,14 +165,16 @@ TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
         Form1->HostDropFiles(c.dropped);
         Settle();
         EXPECT_EQ(host::LiveDrops(), 0) << c.name;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.shown.empty() ? "vavaVA" : "vavaVA - " + c.shown)) << c.name;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.shown.empty() ? "vavaVA" : "vavaVA - " + c.shown))
+            << c.name;
         if (c.shown.empty()) {
             EXPECT_EQ(BackgroundMismatches(button_face, false), 0) << c.name;
         } else {
             EXPECT_EQ(PictureMismatches(), 0) << c.name;
         }
         for (const std::string& path : c.never_opened) {
-            EXPECT_EQ(std::count(opened.begin(), opened.end(), path), 0) << c.name << ": opened " << path;
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), path), 0)
+                << c.name << ": opened " << path;
         }
         if (c.shown.empty()) {
             EXPECT_TRUE(Form1->LoadImage(pair_cg));
@@ -187,7 +194,9 @@ void DropUriList(QWidget* target, const QByteArray& uri_list) {
 }
 
 QByteArray FileUri(const std::string& path) {
-    return "file://" + QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") + "\r\n";
+    return "file://" +
+           QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
+           "\r\n";
 }
 
 TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
@@ -201,7 +210,8 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
 
     ShowWindow();
     EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
-    DropUriList(TopLevel(), "# a comment line\r\nhttp://example.invalid/x.cg\r\n" + FileUri(base + ".cl"));
+    DropUriList(TopLevel(),
+                "# a comment line\r\nhttp://example.invalid/x.cg\r\n" + FileUri(base + ".cl"));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + base + ".cl"));
     EXPECT_EQ(PictureMismatches(), 0);
 }
@@ -286,7 +296,8 @@ TEST_F(ViewerTest, AnExceptionEscapingStartUpIsShownAndTheEntryReturnsZero) {
     const std::string_view original = host::FindResource("TForm1");
     host::RegisterResource("TForm1", {broken, sizeof broken - 1});
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-    host::RegisterResource("TForm1", {reinterpret_cast<const unsigned char*>(original.data()), original.size()});
+    host::RegisterResource(
+        "TForm1", {reinterpret_cast<const unsigned char*>(original.data()), original.size()});
     ASSERT_EQ(shown_exceptions.size(), 1u);
     EXPECT_EQ(shown_exceptions[0], "Error reading Form1.Colour: Property Colour does not exist.");
     EXPECT_EQ(Form1, nullptr);

@@ -36,7 +36,8 @@ TEST(ChangeFileExt, FollowsTheCodePage) {
     for (const Case& c : kCases) {
         EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::Cp932), c.expected_cp932) << c.name;
         EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::Utf8), c.expected_utf8) << c.name;
-        EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::SingleByte), c.expected_utf8) << c.name;
+        EXPECT_EQ(host::ChangeFileExt(c.path, ".cl", CodePage::SingleByte), c.expected_utf8)
+            << c.name;
     }
 }
 

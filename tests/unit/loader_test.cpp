@@ -125,7 +125,8 @@ TEST_F(LoaderTest, BrokenPairsAreInvalidButLoadingGoesOn) {
     for (const Case& c : cases) {
         test::TempDir case_dir;
         if (c.colour_words >= 0)
-            test::WriteFile(case_dir / "x.cl", ColourFile(static_cast<std::size_t>(c.colour_words)));
+            test::WriteFile(case_dir / "x.cl",
+                            ColourFile(static_cast<std::size_t>(c.colour_words)));
         if (c.pixel_bytes >= 0)
             test::WriteFile(case_dir / "x.cg", PixelFile(static_cast<std::size_t>(c.pixel_bytes)));
         CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
@@ -160,8 +161,9 @@ TEST_F(LoaderTest, ThingsThatAreNotRegularFilesDoNotOpen) {
         bool special_colour_file;
         bool fifo;
     };
-    for (const Case& c : {Case{"colour FIFO", true, true}, Case{"pixel FIFO", false, true},
-                          Case{"colour directory", true, false}, Case{"pixel directory", false, false}}) {
+    for (const Case& c :
+         {Case{"colour FIFO", true, true}, Case{"pixel FIFO", false, true},
+          Case{"colour directory", true, false}, Case{"pixel directory", false, false}}) {
         test::TempDir case_dir;
         const std::string special = case_dir / (c.special_colour_file ? "x.cl" : "x.cg");
         const std::string regular = case_dir / (c.special_colour_file ? "x.cg" : "x.cl");
