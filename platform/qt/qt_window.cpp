@@ -108,9 +108,7 @@ private:
 
 class FormWindow final : public QWidget, public NativeWindow {
 public:
-    explicit FormWindow(TForm& form) : form_(form), client_(new ClientArea(form, this)) {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-    }
+    explicit FormWindow(TForm& form) : form_(form), client_(new ClientArea(form, this)) {}
 
     void SetCaption(const AnsiString& caption) override { setWindowTitle(text_of(caption)); }
 
