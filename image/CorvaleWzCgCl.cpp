@@ -49,7 +49,7 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
         for (int y = 0; y < Height(); ++y) {
             // Gathered in a local row first: stores into the bitmap could alias
             // the stream buffer's pointers and force a reload for every byte.
-            BYTE row[176];
+            BYTE row[Width()];
             for (int x = Width() - 1; x >= 0; --x) {
                 const auto c = in->sbumpc();
                 ran_out |= c == std::char_traits<char>::eof();

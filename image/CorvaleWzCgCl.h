@@ -17,8 +17,8 @@ public:
     bool IsValid() const { return valid; }
     TBitmap* GetBitmap() const { return bitmap; }
     HPALETTE GetPalette() const { return colors.hPalette; }
-    int Width() const { return 176; }
-    int Height() const { return 80; }
+    static constexpr int Width() { return 176; }
+    static constexpr int Height() { return 80; }
 
 private:
     CorvaleColors colors;

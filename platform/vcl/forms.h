@@ -46,7 +46,6 @@ public:
 
     // The window, created on first use.
     HWND Handle();
-    bool HandleAllocated() const { return native_ != nullptr; }
 
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);

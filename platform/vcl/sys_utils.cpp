@@ -27,8 +27,6 @@ AnsiString ParamStr(int index) {
     return AnsiString(args[static_cast<std::size_t>(index)]);
 }
 
-int ParamCount() { return arguments().empty() ? 0 : static_cast<int>(arguments().size()) - 1; }
-
 AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
     return host::ChangeFileExt(name.view(), ext.view(), host::SystemCodePage());
 }

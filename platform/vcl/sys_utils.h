@@ -33,7 +33,6 @@ extern bool IsConsole;
 
 // argv[index] exactly as the process received it; empty beyond the last one.
 AnsiString ParamStr(int index);
-int ParamCount();
 
 // Replaces the extension of name, the part from the last '.' that stands after
 // the last path delimiter, or appends ext when there is none.
