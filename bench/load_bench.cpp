@@ -4,6 +4,7 @@
 // two is what we hold the loader to.
 
 #include "CorvaleWzCgCl.h"
+#include "pair_writer.h"
 #include "vcl/sys_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -50,17 +50,10 @@ public:
             throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
         dir_ = pattern;
 
-        std::vector<unsigned char> pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = kWidth - 1; x >= 0; --x)
-                pixels.push_back(PixelAt(x, y));
-        std::vector<unsigned char> colours;
-        for (unsigned n = 0; n < 256; ++n) {
-            colours.push_back(static_cast<unsigned char>(ColourWord(n) >> 8));
-            colours.push_back(static_cast<unsigned char>(ColourWord(n) & 0xFF));
-        }
-        Write(cg(), pixels);
-        Write(cl(), colours);
+        std::vector<unsigned> words;
+        for (unsigned n = 0; n < 256; ++n)
+            words.push_back(ColourWord(n));
+        pairfile::WritePair((dir_ / "pic").string(), PixelAt, words);
     }
     ~ScratchPair() {
         std::error_code ec;
@@ -73,14 +66,6 @@ public:
     std::string cl() const { return (dir_ / "pic.cl").string(); }
 
 private:
-    static void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + path);
-    }
-
     std::filesystem::path dir_;
 };
 

@@ -9,7 +9,7 @@ function(vavava_embed target name file)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/resource_${id}.cpp")
   file(CONFIGURE OUTPUT "${out}" @ONLY CONTENT [=[
 // Generated from @path@; do not edit.
-#include "vcl/form_resource.h"
+#include "vcl/resources.h"
 
 namespace {
 const unsigned char data[] = {@bytes@};

@@ -16,7 +16,12 @@ import math
 import os
 import struct
 import sys
-import zlib
+
+# The PNG writer is shared with res/make_icon.py.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "res"))
+sys.dont_write_bytecode = True  # no __pycache__ next to the committed files
+from png_writer import write_png  # noqa: E402
 
 W, H = 176, 80
 
@@ -303,20 +308,19 @@ def render():
 
 # ---------------------------------------------------------------- files
 
-def write_cg(path, img):
+def write_pair(cg_path, cl_path, img, pal):
+    """Write one pair: img's rows of palette indexes, pal's 5-bit levels."""
     # Each row is stored right to left: column 175 first, column 0 last.
-    data = bytearray()
+    pixels = bytearray()
     for row in img:
-        data.extend(reversed(row))
-    assert len(data) == W * H
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def write_cl(path, pal):
-    with open(path, "wb") as f:
-        for r, g, b in pal:
-            f.write(struct.pack(">H", r | (g << 5) | (b << 10)))
+        pixels.extend(reversed(row))
+    assert len(pixels) == W * H
+    colours = b"".join(struct.pack(">H", r | (g << 5) | (b << 10))
+                       for r, g, b in pal)
+    with open(cg_path, "wb") as f:
+        f.write(pixels)
+    with open(cl_path, "wb") as f:
+        f.write(colours)
 
 
 def read_pair(cg_path, cl_path):
@@ -337,32 +341,11 @@ def read_pair(cg_path, cl_path):
     return rows
 
 
-def write_png(path, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # filter: none
-        for rgb in row:
-            raw.extend(rgb)
-
-    def chunk(tag, body):
-        c = struct.pack(">I", len(body)) + tag + body
-        return c + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows),
-                                      8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(
         os.path.abspath(__file__))
     cg, cl, png = (os.path.join(out, "demo" + e) for e in (".cg", ".cl", ".png"))
-    write_cg(cg, render())
-    write_cl(cl, build_palette())
+    write_pair(cg, cl, render(), build_palette())
     write_png(png, read_pair(cg, cl))
     print("wrote", cg, cl, png)
 

@@ -14,7 +14,9 @@ Usage: python3 make_icon.py [output_dir]   (default: this script's folder)
 import os
 import struct
 import sys
-import zlib
+
+sys.dont_write_bytecode = True  # no __pycache__ next to the committed files
+from png_writer import write_png  # noqa: E402
 
 N = 32
 T = None  # transparent pixel
@@ -158,23 +160,9 @@ def write_ico(path, img):
         f.write(ico + bmp)
 
 
-def write_png(path, img):
-    raw = bytearray()
-    for row in img:
-        raw.append(0)
-        for c in row:
-            raw.extend((0, 0, 0, 0) if c is None else PALETTE[c] + (255,))
-
-    def chunk(tag, body):
-        c = struct.pack(">I", len(body)) + tag + body
-        return c + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+def png_rows(img):
+    return [[(0, 0, 0, 0) if c is None else PALETTE[c] + (255,) for c in row]
+            for row in img]
 
 
 def main():
@@ -182,7 +170,7 @@ def main():
         os.path.abspath(__file__))
     img = draw()
     write_ico(os.path.join(out, "vavava.ico"), img)
-    write_png(os.path.join(out, "vavava.png"), img)
+    write_png(os.path.join(out, "vavava.png"), png_rows(img))
     print("wrote", os.path.join(out, "vavava.ico"),
           os.path.join(out, "vavava.png"))
 

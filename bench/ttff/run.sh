@@ -6,7 +6,8 @@
 #   bench/ttff/run.sh [PAIR.cg]
 #   RUNS=15     timed rounds; contenders are interleaved, in a rotating order
 #   WARMUP=1    untimed rounds first, so font and disk caches are warm for all
-#   VIEWER=...  the viewer binary (default build/app/vavava)
+#   VIEWER=...  the viewer binary (default build-bench/app/vavava, which
+#               scripts/bench builds)
 #   PAIR=...    the picture pair (default examples/demo.cg)
 set -euo pipefail
 
@@ -15,9 +16,15 @@ root=$(cd "$here/../.." && pwd)
 runs=${RUNS:-15}
 warmup=${WARMUP:-1}
 timeout_s=${TTFF_TIMEOUT:-10}
-viewer=${VIEWER:-$root/build/app/vavava}
+viewer=${VIEWER:-$root/build-bench/app/vavava}
 pair=${1:-${PAIR:-$root/examples/demo.cg}}
 build=$root/build-bench/ttff
+
+# Without the viewer there is nothing to hold to the goals.
+if [ ! -x "$viewer" ]; then
+  echo "ttff: no viewer at $viewer; build it with scripts/bench, or name one with VIEWER=..." >&2
+  exit 1
+fi
 
 mkdir -p "$build"
 if ! { cmake -S "$here" -B "$build" && cmake --build "$build" -j"$(nproc)"; } >"$build/build.log" 2>&1; then
@@ -68,9 +75,7 @@ fi
 convert "$tmp/expected.ppm" "$tmp/picture.png"
 mkdir -m 700 "$tmp/xdg"
 
-contenders=()
-if [ -x "$viewer" ]; then contenders+=(viewer); else echo "viewer: not built ($viewer)"; fi
-contenders+=(minimal_qt minimal_xlib)
+contenders=(viewer minimal_qt minimal_xlib)
 for tool in nsxiv feh; do
   if command -v "$tool" >/dev/null; then contenders+=("$tool"); else echo "$tool: not installed"; fi
 done

@@ -1,61 +1,74 @@
-// The open-file dialog: always Qt's own, so that it behaves the same on every
-// desktop and tests can drive it.
-#include "vcl/dialogs.h"
-#include "vcl/native_window.h"
+#include "qt_open_dialog.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
+
+#include <dirent.h>
 
 namespace host {
 
 namespace {
 
-// "Text|*.a;*.b|..." becomes Qt's "Text (*.a *.b)"; a text that already ends
-// with its patterns in parentheses is shown as it stands.
-QStringList name_filters(const AnsiString& filter) {
-    const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString text = parts[i];
-        const QString patterns =
-            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-        if (text.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
-            filters << text;
-        else
-            filters << text + QLatin1String(" (") + patterns + QLatin1Char(')');
+// The bytes of the entry of folder whose name decodes to name, when exactly
+// one entry does; otherwise name's UTF-8 bytes.
+std::string entry_bytes(const std::string& folder, const QString& name) {
+    std::string match;
+    int matches = 0;
+    if (DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (QFile::decodeName(entry->d_name) == name) {
+                match = entry->d_name;
+                ++matches;
+            }
+        ::closedir(dir);
     }
-    return filters;
+    return matches == 1 ? match : name.toUtf8().toStdString();
+}
+
+// The dialog speaks QString, in which a name that is not UTF-8 has lost its
+// bytes: find them again, one folder at a time, among the entries on disk.
+std::string path_bytes(const QString& absolute_path) {
+    std::string bytes;
+    for (const QString& part : absolute_path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const std::string entry = entry_bytes(bytes, part);
+        bytes += '/';
+        bytes += entry;
+    }
+    return bytes.empty() ? "/" : bytes;
 }
 
 } // namespace
 
-bool ExecuteOpenDialog(TOpenDialog& d) {
+std::optional<std::string> RunQtOpenDialog(const OpenDialogRequest& request) {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Neither the file nor its folder has to exist.
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = name_filters(d.Filter);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters)
+        filters << QString::fromUtf8(filter.label.c_str());
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    if (!d.FileName.IsEmpty()) {
-        const QFileInfo chosen(QFile::decodeName(d.FileName.c_str()));
+    QString preset;
+    if (!request.file_name.empty()) {
+        const QFileInfo chosen(QFile::decodeName(request.file_name.c_str()));
         dialog.setDirectory(chosen.absolutePath());
         dialog.selectFile(chosen.fileName());
+        preset = chosen.absoluteFilePath();
     }
     if (dialog.exec() != QDialog::Accepted)
-        return false;
+        return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
-        return false;
-    d.FileName = AnsiString(QFile::encodeName(files.first()).toStdString());
-    return true;
+        return std::nullopt;
+    // Accepted unchanged: the very bytes it was given.
+    if (!preset.isEmpty() && files.first() == preset)
+        return request.file_name;
+    return path_bytes(files.first());
 }
 
 } // namespace host
-
-bool TOpenDialog::Execute() { return host::ExecuteOpenDialog(*this); }

@@ -1,30 +1,25 @@
 // The toolkit: one QApplication per process, its loop, message boxes and the
 // system colours.
-#include "vcl/form_resource.h"
-#include "vcl/forms.h"
-#include "vcl/icon.h"
+#include "qt_toolkit.h"
+
+#include "qt_open_dialog.h"
+#include "qt_window.h"
+#include "vcl/sys_utils.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
 #include <QSettings>
 
 #include <algorithm>
-
 #include <iostream>
 
 namespace host {
 
 namespace {
-
-QApplication* app = nullptr;
-
-// QApplication keeps argc and argv for its whole life.
-int qt_argc = 1;
-char qt_program_name[256] = "vavava";
-char* qt_argv[] = {qt_program_name, nullptr};
 
 std::uint32_t qt_system_color(int index) {
     const QPalette palette = QApplication::palette();
@@ -40,65 +35,85 @@ std::uint32_t qt_system_color(int index) {
     }
 }
 
-} // namespace
+class QtToolkit final : public Toolkit {
+public:
+    ~QtToolkit() override {
+        if (app_ != nullptr) {
+            SetSystemColorResolver(nullptr);
+            app_.reset();
+        }
+    }
 
-void InitToolkit() {
-    if (app != nullptr)
-        return;
-    // Qt's own file dialog keeps its history in the user's settings, even when
-    // cancelled. This program stores nothing: point Qt's settings at a path
-    // that can never be created, so nothing is read or written.
-    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-        for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope,
-                               QStringLiteral("/dev/null/vavava-stores-no-settings"));
+    void Start() override {
+        if (app_ != nullptr)
+            return;
+        // Qt's own file dialog keeps its history in the user's settings, even
+        // when cancelled. This program stores nothing: point Qt's settings at a
+        // path that can never be created, so nothing is read or written.
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope,
+                                   QStringLiteral("/dev/null/vavava-stores-no-settings"));
 
-    // Only the program name reaches Qt: options such as -platformpluginpath
-    // or -style in a file name must not reconfigure it.
-    const std::string name = ParamStr(0).IsEmpty() ? std::string("vavava") : ParamStr(0).str();
-    name.copy(qt_program_name, sizeof qt_program_name - 1);
-    qt_program_name[std::min(name.size(), sizeof qt_program_name - 1)] = '\0';
-    QCoreApplication::setApplicationName(QStringLiteral("vavava"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
-    app = new QApplication(qt_argc, qt_argv);
-    // The application ends when its main form closes, not with its last window.
-    app->setQuitOnLastWindowClosed(false);
-    SetSystemColorResolver(qt_system_color);
+        // Only the program name reaches Qt: options such as -platformpluginpath
+        // or -style in a file name must not reconfigure it.
+        const std::string name = ParamStr(0).IsEmpty() ? std::string("vavava") : ParamStr(0).str();
+        name.copy(program_name_, sizeof program_name_ - 1);
+        program_name_[std::min(name.size(), sizeof program_name_ - 1)] = '\0';
+        QCoreApplication::setApplicationName(QStringLiteral("vavava"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        // The application ends when its main form closes, not with its last window.
+        app_->setQuitOnLastWindowClosed(false);
+        SetSystemColorResolver(qt_system_color);
+    }
 
-    const std::string_view ico = FindResource("MAINICON");
-    const IconImage icon =
-        DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
-    if (!icon.argb.empty()) {
+    void SetApplicationIcon(const IconImage& icon) override {
         const QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width,
                            icon.height, QImage::Format_ARGB32);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
-}
 
-void RunMessageLoop() {
-    if (app != nullptr)
-        QApplication::exec();
-}
-
-void QuitMessageLoop() {
-    if (app != nullptr)
-        QApplication::quit();
-}
-
-void ShowErrorBox(const AnsiString& title, const AnsiString& message) {
-    if (app == nullptr) {
-        std::cerr << title.str() << ": " << message.str() << std::endl;
-        return;
+    std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override {
+        if (app_ == nullptr)
+            throw Exception("The application has not been initialised");
+        return CreateQtWindow(events);
     }
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.c_str()),
-                    QString::fromUtf8(message.c_str()), QMessageBox::Ok);
-    box.exec();
-}
 
-void StopToolkit() {
-    SetSystemColorResolver(nullptr);
-    delete app;
-    app = nullptr;
-}
+    void RunMessageLoop() override {
+        if (app_ != nullptr)
+            QApplication::exec();
+    }
+
+    void QuitMessageLoop() override {
+        if (app_ != nullptr)
+            QApplication::quit();
+    }
+
+    void ShowErrorBox(const AnsiString& title, const AnsiString& message) override {
+        if (app_ == nullptr) {
+            std::cerr << title.str() << ": " << message.str() << std::endl;
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.c_str()),
+                        QString::fromUtf8(message.c_str()), QMessageBox::Ok);
+        box.exec();
+    }
+
+    std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
+        return RunQtOpenDialog(request);
+    }
+
+private:
+    std::unique_ptr<QApplication> app_;
+    // QApplication keeps argc and argv for its whole life.
+    int argc_ = 1;
+    char program_name_[256] = "vavava";
+    char* argv_[2] = {program_name_, nullptr};
+};
+
+} // namespace
+
+std::unique_ptr<Toolkit> CreateQtToolkit() { return std::make_unique<QtToolkit>(); }
 
 } // namespace host

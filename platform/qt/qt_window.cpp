@@ -1,7 +1,7 @@
-// A form's window: a top-level widget with the menu bar and a client area that
-// shows the form's surface.
-#include "vcl/forms.h"
-#include "win/shell.h"
+#include "qt_window.h"
+
+#include "vcl/menus.h"
+#include "win/uri_list.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <utility>
+
 namespace host {
 
 namespace {
@@ -22,64 +24,50 @@ QString text_of(const AnsiString& bytes) {
     return QString::fromUtf8(bytes.c_str(), bytes.Length());
 }
 
-int qt_key(int vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        return vk; // Qt's key codes for these are their ASCII codes, as are the virtual keys
-    if (vk >= 0x70 && vk <= 0x87)
-        return Qt::Key_F1 + (vk - 0x70);
-    switch (vk) {
-    case 0x08:
-        return Qt::Key_Backspace;
-    case 0x09:
-        return Qt::Key_Tab;
-    case 0x0D:
-        return Qt::Key_Return;
-    case 0x1B:
-        return Qt::Key_Escape;
-    case 0x20:
-        return Qt::Key_Space;
-    case 0x21:
-        return Qt::Key_PageUp;
-    case 0x22:
-        return Qt::Key_PageDown;
-    case 0x23:
-        return Qt::Key_End;
-    case 0x24:
-        return Qt::Key_Home;
-    case 0x25:
-        return Qt::Key_Left;
-    case 0x26:
-        return Qt::Key_Up;
-    case 0x27:
-        return Qt::Key_Right;
-    case 0x28:
-        return Qt::Key_Down;
-    case 0x2D:
-        return Qt::Key_Insert;
-    case 0x2E:
-        return Qt::Key_Delete;
-    default:
-        return 0;
-    }
-}
+constexpr std::pair<Key, Qt::Key> kNamedKeys[] = {
+    {Key::Backspace, Qt::Key_Backspace},
+    {Key::Tab, Qt::Key_Tab},
+    {Key::Return, Qt::Key_Return},
+    {Key::Escape, Qt::Key_Escape},
+    {Key::Space, Qt::Key_Space},
+    {Key::PageUp, Qt::Key_PageUp},
+    {Key::PageDown, Qt::Key_PageDown},
+    {Key::End, Qt::Key_End},
+    {Key::Home, Qt::Key_Home},
+    {Key::Left, Qt::Key_Left},
+    {Key::Up, Qt::Key_Up},
+    {Key::Right, Qt::Key_Right},
+    {Key::Down, Qt::Key_Down},
+    {Key::Insert, Qt::Key_Insert},
+    {Key::Delete, Qt::Key_Delete},
+};
 
-QKeySequence key_sequence(TShortCut shortcut) {
-    const int key = qt_key(shortcut & 0xFF);
-    if (key == 0)
+QKeySequence key_sequence(const KeyStroke& stroke) {
+    const int key = static_cast<int>(stroke.key);
+    int qt_key = 0;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        qt_key = key; // Qt's codes for these are their ASCII codes, as are ours
+    else if (key >= static_cast<int>(Key::F1) && key < static_cast<int>(Key::F1) + 24)
+        qt_key = Qt::Key_F1 + (key - static_cast<int>(Key::F1));
+    else
+        for (const auto& [ours, theirs] : kNamedKeys)
+            if (ours == stroke.key)
+                qt_key = theirs;
+    if (qt_key == 0)
         return {};
     int modifiers = 0;
-    if (shortcut & scCtrl)
+    if (stroke.ctrl)
         modifiers |= Qt::CTRL;
-    if (shortcut & scShift)
+    if (stroke.shift)
         modifiers |= Qt::SHIFT;
-    if (shortcut & scAlt)
+    if (stroke.alt)
         modifiers |= Qt::ALT;
-    return QKeySequence(key | modifiers);
+    return QKeySequence(qt_key | modifiers);
 }
 
 class ClientArea : public QWidget {
 public:
-    ClientArea(TForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+    ClientArea(WindowEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
         // A resize repaints only what it uncovers, as on the original desktop.
         setAttribute(Qt::WA_StaticContents);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,13 +75,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        EventBoundary([&] { form_.HostResized(width(), height()); });
-    }
+    void resizeEvent(QResizeEvent*) override { events_.Resized(width(), height()); }
 
     void paintEvent(QPaintEvent* event) override {
-        EventBoundary([&] { form_.HostPaint(); });
-        const Surface& surface = form_.Surface();
+        events_.Paint();
+        const Surface& surface = events_.ClientSurface();
         const QImage image(reinterpret_cast<const uchar*>(surface.Pixels()), surface.Width(),
                            surface.Height(), surface.Width() * 4, QImage::Format_RGB32);
         // No smoothing: on a scaled screen every pixel becomes a crisp block.
@@ -103,12 +89,13 @@ protected:
     }
 
 private:
-    TForm& form_;
+    WindowEvents& events_;
 };
 
 class FormWindow final : public QWidget, public NativeWindow {
 public:
-    explicit FormWindow(TForm& form) : form_(form), client_(new ClientArea(form, this)) {}
+    explicit FormWindow(WindowEvents& events)
+        : events_(events), client_(new ClientArea(events, this)) {}
 
     void SetCaption(const AnsiString& caption) override { setWindowTitle(text_of(caption)); }
 
@@ -128,7 +115,7 @@ public:
             menu_bar_ = new QMenuBar(this);
             menu_bar_->setNativeMenuBar(false);
             for (int i = 0; i < menu->Items->Count(); ++i)
-                add_item(menu_bar_, nullptr, menu->Items->Items(i));
+                add_item(*menu_bar_, menu->Items->Items(i));
             menu_bar_->show();
         }
         layout_children();
@@ -140,20 +127,18 @@ public:
         client_->update(area.Left, area.Top, area.Width(), area.Height());
     }
 
-    void SetAcceptDrops(bool accept) override { setAcceptDrops(accept); }
+    void SetAcceptFiles(bool accept) override { setAcceptDrops(accept); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { layout_children(); }
 
     void showEvent(QShowEvent* event) override {
         if (!event->spontaneous())
-            EventBoundary([&] { form_.HostShowing(); });
+            events_.Showing();
     }
 
     void closeEvent(QCloseEvent* event) override {
-        bool closes = false;
-        EventBoundary([&] { closes = form_.HostCloseRequested(); });
-        if (closes)
+        if (events_.CloseRequested())
             event->accept();
         else
             event->ignore();
@@ -174,7 +159,7 @@ protected:
         if (names.empty())
             return;
         event->acceptProposedAction();
-        EventBoundary([&] { form_.HostDropFiles(std::move(names)); });
+        events_.FilesDropped(std::move(names));
     }
 
 private:
@@ -187,21 +172,20 @@ private:
             std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
     }
 
-    void add_item(QMenuBar* bar, QMenu* menu, TMenuItem* item) {
+    // Menus and the bar share addMenu and addAction, but not a base class.
+    template <class Container> void add_item(Container& container, TMenuItem* item) {
         if (item->Count() > 0) {
-            QMenu* submenu = bar != nullptr ? bar->addMenu(text_of(item->Caption))
-                                            : menu->addMenu(text_of(item->Caption));
+            QMenu* submenu = container.addMenu(text_of(item->Caption));
             for (int i = 0; i < item->Count(); ++i)
-                add_item(nullptr, submenu, item->Items(i));
+                add_item(*submenu, item->Items(i));
             return;
         }
-        QAction* action = bar != nullptr ? bar->addAction(text_of(item->Caption))
-                                         : menu->addAction(text_of(item->Caption));
-        action->setShortcut(key_sequence(item->ShortCut));
+        QAction* action = container.addAction(text_of(item->Caption));
+        action->setShortcut(key_sequence(DecodeShortCut(item->ShortCut)));
         // Shortcuts work while the menu is closed too.
         addAction(action);
         QObject::connect(action, &QAction::triggered, this,
-                         [item] { EventBoundary([item] { item->Click(); }); });
+                         [this, item] { events_.MenuItemChosen(item); });
     }
 
     void layout_children() {
@@ -215,15 +199,15 @@ private:
         client_->setGeometry(0, bar_height, width(), std::max(0, height() - bar_height));
     }
 
-    TForm& form_;
+    WindowEvents& events_;
     ClientArea* client_;
     QMenuBar* menu_bar_ = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) {
-    return std::make_unique<FormWindow>(form);
+std::unique_ptr<NativeWindow> CreateQtWindow(WindowEvents& events) {
+    return std::make_unique<FormWindow>(events);
 }
 
 } // namespace host

@@ -9,7 +9,6 @@ class AnsiString {
 public:
     AnsiString() = default;
     AnsiString(const char* s) : s_(s != nullptr ? s : "") {}
-    AnsiString(const char* s, int length) : s_(s, static_cast<std::size_t>(length)) {}
     AnsiString(std::string s) : s_(std::move(s)) {}
     explicit AnsiString(std::string_view s) : s_(s) {}
 

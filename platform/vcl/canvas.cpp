@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 TRect Intersect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -82,27 +83,28 @@ template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& dr
 }
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
-    if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0)
+    if (bitmap == nullptr || bitmap->PixelFormat() != pf8bit || bitmap->Width() == 0 ||
+        bitmap->Height() == 0)
         return;
+    // Indices beyond the palette's entries show black.
     std::array<std::uint32_t, 256> lut{};
     lut.fill(0xFF000000u);
-    if (bitmap->PixelFormat() == pf8bit) {
-        std::array<PALETTEENTRY, 256> entries{};
-        const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
-        for (UINT i = 0; i < n; ++i)
-            lut[i] =
-                0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
-    }
-    const int bpp = host::BytesPerPixel(bitmap->PixelFormat());
+    std::array<PALETTEENTRY, 256> entries{};
+    const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
+    for (UINT i = 0; i < n; ++i)
+        lut[i] = 0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
+    // An offset near the ends of int must not overflow the far edge.
+    const auto edge = [](int from, int size) {
+        return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+    };
     for_each_visible_part(
-        Rect(x, y, x + bitmap->Width(), y + bitmap->Height()), [&](const TRect& part) {
+        Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height())), [&](const TRect& part) {
             for (int row = part.Top; row < part.Bottom; ++row) {
-                const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) +
-                                  static_cast<std::size_t>(part.Left - x) * bpp;
+                const auto* src =
+                    static_cast<const BYTE*>(bitmap->ScanLine(row - y)) + (part.Left - x);
                 std::uint32_t* dst = surface_.Row(row) + part.Left;
-                for (int col = part.Left; col < part.Right; ++col, src += bpp)
-                    *dst++ =
-                        bpp == 1 ? lut[*src] : 0xFF000000u | src[2] << 16 | src[1] << 8 | src[0];
+                for (int col = part.Left; col < part.Right; ++col)
+                    *dst++ = lut[*src++];
             }
         });
 }

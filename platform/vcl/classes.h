@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ansi_string.h"
+#include "sys_utils.h"
 
 #include <functional>
 #include <vector>
@@ -30,10 +31,6 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     TComponent* Owner() const { return owner_; }
-    int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const {
-        return components_.at(static_cast<std::size_t>(index));
-    }
     TComponent* FindComponent(const AnsiString& name) const;
     void DestroyComponents();
 
@@ -42,4 +39,10 @@ public:
 private:
     TComponent* owner_;
     std::vector<TComponent*> components_;
+};
+
+// Raised for a component stream (a form resource) that cannot be read.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
 };

@@ -1,9 +1,9 @@
 #include "forms.h"
 
+#include "resources.h"
 #include "win/shell.h"
 
 #include <algorithm>
-#include <iostream>
 
 TApplication* Application = nullptr;
 
@@ -12,6 +12,24 @@ namespace {
 host::ExceptionSink& exception_sink() {
     static host::ExceptionSink sink;
     return sink;
+}
+
+std::unique_ptr<host::Toolkit>& toolkit() {
+    static std::unique_ptr<host::Toolkit> current;
+    return current;
+}
+
+// An Exception that leaves an event handler is shown and the loop goes on;
+// any other exception ends the process, as an uncaught one would.
+template <class F> void event_boundary(F&& handler) {
+    try {
+        handler();
+    } catch (Exception& e) {
+        if (Application != nullptr)
+            Application->ShowException(&e);
+    } catch (...) {
+        std::terminate();
+    }
 }
 
 // The parts of after that before does not cover, as rectangles.
@@ -33,10 +51,7 @@ std::vector<TRect> newly_exposed(const TRect& before, const TRect& after) {
 
 TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods)
     : TComponent(AOwner), canvas_(surface_) {
-    surface_.on_changed = [this](const TRect& area) {
-        if (native_ != nullptr && visible_)
-            native_->Update(area);
-    };
+    surface_.on_changed = [this](const TRect& area) { surface_changed(area); };
     const std::string_view text = host::FindResource(class_name);
     if (text.empty())
         throw EReadError(AnsiString("Resource ") + class_name + " not found");
@@ -73,11 +88,11 @@ void TForm::SetBounds(int left, int top, int width, int height) {
         native_->SetBounds(left, top, width, height);
 }
 
-HWND TForm::Handle() { return host::ToHandle(&native()); }
+HWND TForm::Handle() { return &native(); }
 
 host::NativeWindow& TForm::native() {
     if (native_ == nullptr) {
-        native_ = host::CreateNativeWindow(*this);
+        native_ = host::CurrentToolkit().CreateWindow(*this);
         native_->SetCaption(caption_);
         native_->SetMenu(menu_);
         native_->SetBounds(left_, top_, width_, height_);
@@ -92,16 +107,8 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::Show() {
-    if (visible_)
-        return;
-    native().SetVisible(true);
-}
-
-void TForm::Hide() {
-    if (!visible_ || native_ == nullptr)
-        return;
-    visible_ = false;
-    native_->SetVisible(false);
+    if (!visible_)
+        native().SetVisible(true);
 }
 
 void TForm::Close() { close_form(); }
@@ -115,8 +122,6 @@ bool TForm::close_form() {
     // Closing the main form ends the application, whatever the action.
     if (Application != nullptr && Application->MainForm() == this)
         Application->Terminate();
-    else
-        Hide();
     return true;
 }
 
@@ -131,58 +136,80 @@ void TForm::InvalidateRect(const TRect& area) {
         native_->Update(part);
 }
 
+void TForm::surface_changed(const TRect& area) {
+    // What a paint draws is shown when that paint ends; asking the window
+    // for another would paint everything twice.
+    if (!painting_ && native_ != nullptr && visible_)
+        native_->Update(area);
+}
+
 void TForm::AfterConstruction() {
     if (OnCreate)
-        host::EventBoundary([&] { OnCreate(this); });
+        event_boundary([&] { OnCreate(this); });
 }
 
-void TForm::HostShowing() {
-    visible_ = true;
-    // Whatever was drawn while the window was hidden is erased at first sight.
-    invalid_.assign(1, Rect(0, 0, surface_.Width(), surface_.Height()));
-    if (OnShow)
-        OnShow(this);
+void TForm::Showing() {
+    event_boundary([&] {
+        visible_ = true;
+        // Whatever was drawn while the window was hidden is erased at first sight.
+        invalid_.assign(1, Rect(0, 0, surface_.Width(), surface_.Height()));
+        if (OnShow)
+            OnShow(this);
+    });
 }
 
-void TForm::HostResized(int client_width, int client_height) {
-    const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
-    surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
-    for (const TRect& part : newly_exposed(before, Rect(0, 0, client_width, client_height)))
-        InvalidateRect(part);
-    if (OnResize)
-        OnResize(this);
+void TForm::Resized(int client_width, int client_height) {
+    event_boundary([&] {
+        const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
+        surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
+        for (const TRect& part : newly_exposed(before, Rect(0, 0, client_width, client_height)))
+            InvalidateRect(part);
+        if (OnResize)
+            OnResize(this);
+    });
 }
 
-void TForm::HostPaint() {
+void TForm::Paint() {
     if (invalid_.empty())
         return;
     std::vector<TRect> areas;
     areas.swap(invalid_);
-    const TColor brush = canvas_.Brush->Color;
-    canvas_.Brush->Color = Color;
-    for (const TRect& area : areas)
-        canvas_.FillRect(area);
-    canvas_.Brush->Color = brush;
-    canvas_.SetClip(areas);
-    struct ClearClip {
-        TCanvas& canvas;
-        ~ClearClip() { canvas.SetClip({}); }
-    } clear{canvas_};
-    if (OnPaint)
-        OnPaint(this);
+    struct Painting {
+        TForm& form;
+        explicit Painting(TForm& f) : form(f) { form.painting_ = true; }
+        ~Painting() {
+            form.canvas_.SetClip({});
+            form.painting_ = false;
+        }
+    } painting(*this);
+    event_boundary([&] {
+        const TColor brush = canvas_.Brush->Color;
+        canvas_.Brush->Color = Color;
+        for (const TRect& area : areas)
+            canvas_.FillRect(area);
+        canvas_.Brush->Color = brush;
+        canvas_.SetClip(areas);
+        if (OnPaint)
+            OnPaint(this);
+    });
 }
 
-bool TForm::HostCloseRequested() { return close_form(); }
-
-void TForm::HostDropFiles(std::vector<std::string> names) {
-    TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))), 0,
-                     0};
-    Dispatch(&message);
+bool TForm::CloseRequested() {
+    bool closes = false;
+    event_boundary([&] { closes = close_form(); });
+    return closes;
 }
 
-void DragAcceptFiles(HWND hWnd, BOOL fAccept) {
-    if (hWnd != nullptr)
-        host::FromHandle(hWnd)->SetAcceptDrops(fAccept != FALSE);
+void TForm::MenuItemChosen(TMenuItem* item) {
+    event_boundary([&] { item->Click(); });
+}
+
+void TForm::FilesDropped(std::vector<std::string> names) {
+    event_boundary([&] {
+        TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))),
+                         0, 0};
+        Dispatch(&message);
+    });
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -193,7 +220,15 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
-void TApplication::Initialize() { host::InitToolkit(); }
+void TApplication::Initialize() {
+    host::Toolkit& toolkit = host::CurrentToolkit();
+    toolkit.Start();
+    const std::string_view ico = host::FindResource("MAINICON");
+    const host::IconImage icon =
+        host::DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
+    if (!icon.argb.empty())
+        toolkit.SetApplicationIcon(icon);
+}
 
 void TApplication::Run() {
     if (main_form_ == nullptr || terminated_)
@@ -202,14 +237,14 @@ void TApplication::Run() {
     if (terminated_)
         return;
     running_ = true;
-    host::RunMessageLoop();
+    host::CurrentToolkit().RunMessageLoop();
     running_ = false;
 }
 
 void TApplication::Terminate() {
     terminated_ = true;
     if (running_)
-        host::QuitMessageLoop();
+        host::CurrentToolkit().QuitMessageLoop();
 }
 
 void TApplication::ShowException(Exception* E) {
@@ -220,14 +255,22 @@ void TApplication::ShowException(Exception* E) {
     if (exception_sink())
         exception_sink()(Title, message);
     else
-        host::ShowErrorBox(Title, message);
+        host::CurrentToolkit().ShowErrorBox(Title, message);
 }
 
 namespace host {
 
+Toolkit& CurrentToolkit() {
+    if (toolkit() == nullptr)
+        throw Exception("No window toolkit has been chosen");
+    return *toolkit();
+}
+
 void SetExceptionSink(ExceptionSink sink) { exception_sink() = std::move(sink); }
 
-void InitApplication() {
+void InitApplication(std::unique_ptr<Toolkit> chosen) {
+    if (chosen != nullptr)
+        toolkit() = std::move(chosen);
     if (Application == nullptr)
         Application = new TApplication;
 }
@@ -235,7 +278,7 @@ void InitApplication() {
 void DoneApplication() {
     delete Application;
     Application = nullptr;
-    StopToolkit();
+    toolkit().reset();
 }
 
 } // namespace host

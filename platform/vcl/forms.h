@@ -1,10 +1,10 @@
-// Forms and the application object. The portable half lives here; the window
-// itself is a host::NativeWindow that the toolkit backend provides.
+// Forms and the application object. The window itself is a host::NativeWindow
+// that the toolkit chosen by the program's entry provides.
 #pragma once
 
 #include "canvas.h"
 #include "classes.h"
-#include "form_resource.h"
+#include "form_reader.h"
 #include "menus.h"
 #include "native_window.h"
 #include "sys_utils.h"
@@ -22,7 +22,7 @@ public:
     std::vector<std::string> Style; // fsBold, fsItalic, ...
 };
 
-class TForm : public TComponent {
+class TForm : public TComponent, private host::WindowEvents {
 public:
     // Creates the components and reads the properties of the form resource
     // registered for class_name, binding event names through methods.
@@ -42,7 +42,8 @@ public:
     int ClientHeight() const { return surface_.Height(); }
 
     TCanvas* Canvas() { return &canvas_; }
-    const host::Surface& Surface() const { return surface_; }
+    // What the client area shows.
+    const host::Surface& ClientSurface() const override { return surface_; }
 
     // The window, created on first use.
     HWND Handle();
@@ -50,13 +51,11 @@ public:
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);
 
-    bool Visible() const { return visible_; }
     void Show();
-    void Hide();
     // Asks OnClose; unless it answers caNone the form closes, and closing the
     // main form ends the application.
     void Close();
-    // The whole client area is erased in Color and repainted.
+    // The area is erased in Color and repainted.
     void Invalidate();
     void InvalidateRect(const TRect& area);
 
@@ -74,13 +73,6 @@ public:
     TNotifyEvent OnResize;
     TCloseEvent OnClose;
 
-    // Called by the window backend, each inside the event boundary.
-    void HostShowing();
-    void HostResized(int client_width, int client_height);
-    void HostPaint();
-    bool HostCloseRequested();
-    void HostDropFiles(std::vector<std::string> names);
-
 protected:
     // The published components of the form resource, for the member
     // initialisers of a derived form.
@@ -93,12 +85,24 @@ protected:
 
 private:
     friend class host::FormReader;
+
+    // host::WindowEvents: what the window reports.
+    void Showing() override;
+    void Resized(int client_width, int client_height) override;
+    void Paint() override;
+    bool CloseRequested() override;
+    void MenuItemChosen(TMenuItem* item) override;
+    void FilesDropped(std::vector<std::string> names) override;
+
     host::NativeWindow& native();
     bool close_form();
+    void surface_changed(const TRect& area);
 
     AnsiString caption_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = false;
+    // While a paint runs, what is drawn is what the window is about to show.
+    bool painting_ = false;
     TMainMenu* menu_ = nullptr;
     host::Surface surface_;
     TCanvas canvas_;
@@ -111,7 +115,7 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window toolkit.
+    // Starts the window toolkit and gives it the main icon.
     void Initialize();
     // Constructs a form owned by the application and fires its OnCreate. The
     // first form created is the main form.
@@ -143,26 +147,13 @@ extern TApplication* Application;
 
 namespace host {
 
-// Where ShowException sends its text; a message box unless replaced.
+// Where ShowException sends its text; the toolkit's message box unless replaced.
 using ExceptionSink = std::function<void(const AnsiString& title, const AnsiString& message)>;
 void SetExceptionSink(ExceptionSink sink);
 
-// An Exception that leaves an event handler is shown and the loop goes on;
-// any other exception ends the process, as an uncaught one would.
-template <class F> void EventBoundary(F&& handler) {
-    try {
-        handler();
-    } catch (Exception& e) {
-        if (Application != nullptr)
-            Application->ShowException(&e);
-    } catch (...) {
-        std::terminate();
-    }
-}
-
-// Creates the global Application; DoneApplication frees it and everything it
-// owns, then stops the toolkit.
-void InitApplication();
+// Installs the toolkit and creates the global Application. DoneApplication
+// frees the Application and everything it owns, then the toolkit.
+void InitApplication(std::unique_ptr<Toolkit> toolkit);
 void DoneApplication();
 
 } // namespace host

@@ -44,15 +44,14 @@ const void* TBitmap::ScanLine(int row) const {
 
 std::size_t TBitmap::stride() const {
     // Rows are padded to whole 32-bit words, as in a device-independent bitmap.
-    const auto bytes = static_cast<std::size_t>(width_) * host::BytesPerPixel(format_);
-    return (bytes + 3) & ~std::size_t{3};
+    return (static_cast<std::size_t>(width_) + 3) & ~std::size_t{3};
 }
 
 void TBitmap::reallocate(TPixelFormat format, int width, int height) {
-    if (host::BytesPerPixel(format) == 0)
+    // A bitmap of another format may exist, but only an empty one.
+    if (format != pf8bit && (width != 0 || height != 0))
         throw EInvalidGraphicOperation("Invalid pixel format");
-    const auto row_bytes =
-        (std::uint64_t(width) * host::BytesPerPixel(format) + 3) & ~std::uint64_t{3};
+    const auto row_bytes = (std::uint64_t(width) + 3) & ~std::uint64_t{3};
     if (allocation_fails || row_bytes * std::uint64_t(height) > kMaxBitmapBytes)
         out_of_resources();
     const TPixelFormat old_format = format_;
@@ -72,20 +71,6 @@ void TBitmap::reallocate(TPixelFormat format, int width, int height) {
 }
 
 namespace host {
-
-int BytesPerPixel(TPixelFormat format) {
-    switch (format) {
-    case pf8bit:
-        return 1;
-    case pfDevice:
-    case pf24bit:
-        return 3;
-    case pf32bit:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 void SetBitmapAllocationFails(bool fails) { allocation_fails = fails; }
 

@@ -27,7 +27,7 @@ public:
     TBitmap& operator=(const TBitmap&) = delete;
 
     TPixelFormat PixelFormat() const { return format_; }
-    // pf8bit (one palette index per byte), pf24bit / pfDevice (B, G, R) or pf32bit.
+    // Only pf8bit holds pixels here: one palette index per byte.
     void SetPixelFormat(TPixelFormat format);
 
     HPALETTE Palette() const { return palette_; }
@@ -40,8 +40,8 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
 
-    // The bytes of one row; row 0 is the top row, column x starts at byte
-    // x times the bytes per pixel.
+    // The bytes of one row; row 0 is the top row, the pixel of column x is
+    // byte x.
     void* ScanLine(int row);
     const void* ScanLine(int row) const;
 
@@ -57,8 +57,6 @@ private:
 };
 
 namespace host {
-
-int BytesPerPixel(TPixelFormat format);
 
 // Test hook: while set, every change of a bitmap's size or format raises
 // EOutOfResources, as the original platform does when GDI memory runs out.

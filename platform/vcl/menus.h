@@ -12,6 +12,44 @@ inline constexpr TShortCut scShift = 0x2000;
 inline constexpr TShortCut scCtrl = 0x4000;
 inline constexpr TShortCut scAlt = 0x8000;
 
+namespace host {
+
+// A key as the window backends name it: 'A' to 'Z' and '0' to '9' stand for
+// themselves, F1 + n - 1 for the function key Fn.
+enum class Key : int {
+    None = 0,
+    Backspace = 0x100,
+    Tab,
+    Return,
+    Escape,
+    Space,
+    PageUp,
+    PageDown,
+    End,
+    Home,
+    Left,
+    Up,
+    Right,
+    Down,
+    Insert,
+    Delete,
+    F1 = 0x200,
+};
+
+struct KeyStroke {
+    Key key = Key::None;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// The key of a shortcut value; Key::None for 0 and for virtual keys that no
+// backend offers as a shortcut.
+KeyStroke DecodeShortCut(TShortCut shortcut);
+
+} // namespace host
+
 class TMenuItem : public TComponent {
 public:
     using TComponent::TComponent;

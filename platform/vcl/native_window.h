@@ -1,46 +1,80 @@
-// What a form needs of a real window, and of the toolkit that runs it. The
-// toolkit backend (platform/qt) implements all of it; nothing here is Qt.
+// What a form needs of a real window and of the toolkit that runs it, and
+// what a window tells its form. The backends (platform/qt, platform/headless)
+// implement the window side; the program's entry chooses one.
 #pragma once
 
 #include "ansi_string.h"
 #include "canvas.h"
-#include "win/win_types.h"
+#include "dialogs.h"
+#include "icon.h"
+#include "win/window.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-class TForm;
 class TMainMenu;
-class TOpenDialog;
+class TMenuItem;
 
 namespace host {
 
-class NativeWindow {
+// A window's reports to its form. The form handles each inside the event
+// boundary, so no exception reaches the toolkit's own frames.
+class WindowEvents {
 public:
-    virtual ~NativeWindow() = default;
+    // Before the first paint of a window that is being shown.
+    virtual void Showing() = 0;
+    virtual void Resized(int client_width, int client_height) = 0;
+    // Erases what was invalidated and fires OnPaint; the surface then holds
+    // what the window must show.
+    virtual void Paint() = 0;
+    // True when the form lets itself be closed.
+    virtual bool CloseRequested() = 0;
+    virtual void MenuItemChosen(TMenuItem* item) = 0;
+    virtual void FilesDropped(std::vector<std::string> names) = 0;
+    // The client area's pixels.
+    virtual const Surface& ClientSurface() const = 0;
+
+protected:
+    ~WindowEvents() = default;
+};
+
+class NativeWindow : public HWND__ {
+public:
     virtual void SetCaption(const AnsiString& caption) = 0;
     // Outer geometry: the whole window with its menu bar.
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    // Rebuilds the menu bar from the menu's items.
+    // Rebuilds the menu bar from the menu's items; null removes it.
     virtual void SetMenu(TMainMenu* menu) = 0;
     virtual void SetVisible(bool visible) = 0;
-    // The form's surface changed there (or must be painted there): show it.
+    // That part of the surface changed, or must be painted: show it soon.
     virtual void Update(const TRect& area) = 0;
-    virtual void SetAcceptDrops(bool accept) = 0;
 };
 
-std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form);
+struct OpenDialogRequest {
+    std::vector<FileFilter> filters;
+    std::string file_name; // bytes; where the dialog opens
+};
 
-inline HWND ToHandle(NativeWindow* window) { return reinterpret_cast<HWND>(window); }
-inline NativeWindow* FromHandle(HWND handle) { return reinterpret_cast<NativeWindow*>(handle); }
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+    // Application->Initialize: once per process, before any window.
+    virtual void Start() = 0;
+    virtual void SetApplicationIcon(const IconImage& icon) = 0;
+    virtual std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) = 0;
+    virtual void RunMessageLoop() = 0;
+    virtual void QuitMessageLoop() = 0;
+    virtual void ShowErrorBox(const AnsiString& title, const AnsiString& message) = 0;
+    // The chosen name as bytes, or nothing when the user cancelled.
+    virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
+};
 
-// The toolkit: started once per process, on the first Initialize.
-void InitToolkit();
-void RunMessageLoop();
-void QuitMessageLoop();
-void ShowErrorBox(const AnsiString& title, const AnsiString& message);
-bool ExecuteOpenDialog(TOpenDialog& dialog);
-void StopToolkit();
+// The toolkit the application runs on; the entry installs it through
+// InitApplication (forms.h). Throws Exception when there is none.
+Toolkit& CurrentToolkit();
 
 } // namespace host

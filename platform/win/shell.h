@@ -4,10 +4,9 @@
 #include "win_types.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-// Makes the window a target for dropped files (the window backend implements it).
+// Makes the window a target for dropped files, or stops it being one.
 void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 
 // iFile 0xFFFFFFFF: the number of names. lpszFile null: the length of name
@@ -23,9 +22,5 @@ HDROP CreateDrop(std::vector<std::string> names);
 
 // Drop handles not yet finished, so that tests can prove each one is freed.
 int LiveDrops();
-
-// The local file paths of a text/uri-list, as bytes: percent escapes are
-// decoded here, so names that are not valid UTF-8 arrive intact.
-std::vector<std::string> DecodeUriList(std::string_view uri_list);
 
 } // namespace host

@@ -15,7 +15,7 @@ using test::ViewerTest;
 // Presses Ctrl+O in the window and hands the dialog that opens to answer,
 // which must close it.
 void OpenWith(const std::function<void(QFileDialog*)>& answer) {
-    QWidget* window = dynamic_cast<QWidget*>(host::FromHandle(Form1->Handle()));
+    QWidget* window = dynamic_cast<QWidget*>(Form1->Handle());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     bool answered = false;
@@ -93,6 +93,42 @@ TEST_F(ViewerTest, OpenLoadsTheChosenNameAndStartsThereNextTime) {
     EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(nowhere));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA"));
     EXPECT_EQ(BackgroundMismatches(button_face, false), 0);
+    EXPECT_TRUE(shown_exceptions.empty());
+}
+
+TEST_F(ViewerTest, NamesThatAreNotUtf8SurviveTheOpenDialog) {
+    const std::string preset = dir / "pic\xFF\xFE.cg";
+    test::WritePair(dir / "pic\xFF\xFE", test::PixelIndex, test::PairWords());
+    Start({preset});
+    ShowWindow();
+    // Accepted unchanged, the preset keeps its bytes although the dialog
+    // could only show them as U+FFFD.
+    OpenWith([](QFileDialog* dialog) {
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(preset));
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + preset));
+
+    // A chosen name takes the bytes of the one entry that shows as it does;
+    // when two entries show alike, neither is guessed.
+    test::WritePair(dir / "Latin1 caf\xE9", test::PixelIndex, test::PairWords());
+    test::WritePair(dir / "a\xFF", test::PixelIndex, test::PairWords());
+    test::WritePair(dir / "a\xFE", test::PixelIndex, test::PairWords());
+    struct Case {
+        std::string shown; // as the dialog shows it, UTF-8
+        std::string file_name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {dir / "Latin1 caf\uFFFD.cl", dir / "Latin1 caf\xE9.cl", true},
+        {dir / "a\uFFFD.cg", dir / "a\uFFFD.cg", false},
+    };
+    for (const Case& c : cases) {
+        OpenWith([&](QFileDialog* dialog) { TypeAndAccept(dialog, c.shown); });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.shown;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
+            << c.shown;
+    }
     EXPECT_TRUE(shown_exceptions.empty());
 }
 

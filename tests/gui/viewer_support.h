@@ -2,9 +2,11 @@
 #pragma once
 
 #include "fmwzcgcl.h"
+#include "qt/qt_toolkit.h"
 #include "test_support.h"
 #include "vcl/regular_file_stream.h"
 #include "win/shell.h"
+#include "win/uri_list.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -27,12 +29,14 @@ inline std::vector<unsigned> PairWords() {
 
 inline std::uint32_t PictureRgb(int x, int y) { return RgbOfWord(PairWords()[PixelIndex(x, y)]); }
 
+inline QWidget* MainWindow() { return dynamic_cast<QWidget*>(Form1->Handle()); }
+
 class ViewerTest : public GdiBalanceTest {
 protected:
     void SetUp() override {
         GdiBalanceTest::SetUp();
         IsConsole = false;
-        host::InitApplication();
+        host::InitApplication(host::CreateQtToolkit());
         Application->Initialize();
         host::SetExceptionSink([this](const AnsiString&, const AnsiString& message) {
             shown_exceptions.push_back(message.str());
@@ -75,7 +79,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    static QWidget* TopLevel() { return dynamic_cast<QWidget*>(host::FromHandle(Form1->Handle())); }
+    static QWidget* TopLevel() { return MainWindow(); }
 
     static QWidget* Client() {
         for (QWidget* child : TopLevel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -84,7 +88,7 @@ protected:
         return nullptr;
     }
 
-    static const host::Surface& Screen() { return Form1->Surface(); }
+    static const host::Surface& Screen() { return Form1->ClientSurface(); }
 
     // Pixels of area that differ from what colour_at gives.
     static int Mismatches(const TRect& area,

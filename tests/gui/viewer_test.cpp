@@ -1,5 +1,6 @@
 // The main form end to end inside the process: start-up, loads, painting,
 // resizing, drops, closing and exceptions, read back from the window's surface.
+#include "vcl/resources.h"
 #include "viewer_support.h"
 #include "win/win_main.h"
 
@@ -13,38 +14,6 @@
 namespace {
 
 using test::ViewerTest;
-
-TEST_F(ViewerTest, TheFormResourceGivesTheWindowAndMenu) {
-    Start({dir / "none.cg"});
-    EXPECT_EQ(Form1->Left(), 192);
-    EXPECT_EQ(Form1->Top(), 101);
-    EXPECT_EQ(Form1->Width(), 237);
-    EXPECT_EQ(Form1->Height(), 141);
-    EXPECT_EQ(Form1->Color, clWindow);
-    EXPECT_EQ(Form1->Font.Charset, 128);
-    EXPECT_EQ(Form1->Font.Color, clWindowText);
-    EXPECT_EQ(Form1->Font.Height, -12);
-    EXPECT_EQ(Form1->Font.Name, AnsiString("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"));
-    EXPECT_TRUE(Form1->Font.Style.empty());
-    EXPECT_EQ(Form1->PixelsPerInch, 96);
-    EXPECT_EQ(Form1->TextHeight, 12);
-    EXPECT_EQ(Form1->Menu(), Form1->MainMenu1);
-    ASSERT_EQ(Form1->MainMenu1->Items->Count(), 1);
-    EXPECT_EQ(Form1->MainMenu1->Items->Items(0), Form1->File1);
-    EXPECT_EQ(Form1->File1->Caption, AnsiString("&File"));
-    ASSERT_EQ(Form1->File1->Count(), 2);
-    EXPECT_EQ(Form1->File1->Items(0), Form1->Open1);
-    EXPECT_EQ(Form1->Open1->Caption, AnsiString("&Open"));
-    EXPECT_EQ(Form1->Open1->ShortCut, 16463);
-    EXPECT_EQ(Form1->Exit1->Caption, AnsiString("E&xit"));
-    EXPECT_EQ(Form1->Exit1->ShortCut, 16465);
-    EXPECT_TRUE(Form1->Open1->OnClick && Form1->Exit1->OnClick);
-    EXPECT_FALSE(Form1->File1->OnClick);
-    EXPECT_EQ(Form1->OpenDialog1->Filter, AnsiString());
-    EXPECT_EQ(Form1->OpenDialog1->Owner(), Form1);
-    EXPECT_EQ(Form1->Owner(), Application);
-    EXPECT_EQ(Application->MainForm(), Form1);
-}
 
 TEST_F(ViewerTest, StartedWithoutArgumentsShowsOnlyTheBackground) {
     const auto old = std::filesystem::current_path();
@@ -119,6 +88,42 @@ TEST_F(ViewerTest, ResizingNeverMovesOrScalesThePicture) {
     EXPECT_EQ(PictureMismatches(), 0);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+TEST_F(ViewerTest, EachChangeIsPaintedOnce) {
+    Start({pair_cg});
+    ShowWindow();
+    PaintCounter paints(Client());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a load", [&] { Form1->LoadImage(pair_cg); }},
+        {"an Invalidate", [] { Form1->Invalidate(); }},
+        {"a resize", [] { TopLevel()->resize(400, 300); }},
+    };
+    for (const auto& [change, make] : changes) {
+        Settle();
+        paints.count = 0;
+        make();
+        Settle();
+        EXPECT_EQ(paints.count, 1) << change;
+        EXPECT_EQ(PictureMismatches(), 0) << change;
+    }
+}
+
 TEST_F(ViewerTest, ClosingDestroysThePictureExactlyOnce) {
     IsConsole = true;
     test::CerrCapture cerr;
@@ -130,6 +135,23 @@ TEST_F(ViewerTest, ClosingDestroysThePictureExactlyOnce) {
     host::DoneApplication();
     EXPECT_EQ(cerr.str(), "CorvaleWzCgCl destroyed\nCorvaleColors destroyed\n");
     EXPECT_EQ(host::LiveGdiObjects(), gdi_before_);
+}
+
+// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
+void DropUriList(QWidget* target, const QByteArray& uri_list) {
+    QMimeData mime;
+    mime.setData("text/uri-list", uri_list);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QByteArray FileUri(const std::string& path) {
+    return "file://" +
+           QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
+           "\r\n";
 }
 
 std::vector<std::string> opened;
@@ -162,7 +184,10 @@ TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
     ShowWindow();
     for (const Case& c : cases) {
         opened.clear();
-        Form1->HostDropFiles(c.dropped);
+        QByteArray list;
+        for (const std::string& name : c.dropped)
+            list += FileUri(name);
+        DropUriList(TopLevel(), list);
         Settle();
         EXPECT_EQ(host::LiveDrops(), 0) << c.name;
         EXPECT_EQ(Form1->Caption(), AnsiString(c.shown.empty() ? "vavaVA" : "vavaVA - " + c.shown))
@@ -182,23 +207,6 @@ TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
     }
 }
 
-// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
-void DropUriList(QWidget* target, const QByteArray& uri_list) {
-    QMimeData mime;
-    mime.setData("text/uri-list", uri_list);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-}
-
-QByteArray FileUri(const std::string& path) {
-    return "file://" +
-           QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
-           "\r\n";
-}
-
 TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
     const std::string base = dir / "pic\xFF\xFE";
     test::WritePair(base, test::PixelIndex, test::PairWords());
@@ -216,6 +224,18 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
     EXPECT_EQ(PictureMismatches(), 0);
 }
 
+// Runs the loop until it ends, or fails after five seconds.
+bool RunsUntilEnded(const std::function<void()>& action) {
+    bool timed_out = false;
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(5000, [&] {
+        timed_out = true;
+        QCoreApplication::quit();
+    });
+    Application->Run();
+    return !timed_out;
+}
+
 TEST_F(ViewerTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     Start({pair_cg});
     ShowWindow();
@@ -229,17 +249,10 @@ TEST_F(ViewerTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     Settle();
     EXPECT_EQ(BackgroundMismatches(window_colour, false), 0);
 
-    bool timed_out = false;
-    QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(RunsUntilEnded([&] {
         DropUriList(TopLevel(), FileUri(pair_cl));
         Form1->Exit1->Click();
-    });
-    QTimer::singleShot(5000, [&] {
-        timed_out = true;
-        QCoreApplication::quit();
-    });
-    Application->Run();
-    EXPECT_FALSE(timed_out);
+    }));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cl));
 }
 
@@ -256,40 +269,41 @@ TEST_F(ViewerTest, AnyOtherExceptionEndsTheProcess) {
         "not a class-library exception");
 }
 
-// Runs the loop until it ends, or fails after five seconds.
-bool RunsUntilEnded(const std::function<void()>& action) {
-    bool timed_out = false;
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(5000, [&] {
-        timed_out = true;
-        QCoreApplication::quit();
-    });
-    Application->Run();
-    return !timed_out;
-}
+struct EndingWay {
+    const char* name;
+    void (*act)();
+};
 
-TEST_F(ViewerTest, CtrlQAndFileExitEndTheLoop) {
+void PrintTo(const EndingWay& way, std::ostream* os) { *os << way.name; }
+
+class EndingTheLoop : public ViewerTest, public testing::WithParamInterface<EndingWay> {};
+
+TEST_P(EndingTheLoop, EndsTheApplication) {
     Start({pair_cg});
-    EXPECT_TRUE(RunsUntilEnded([] {
-        QWidget* window = TopLevel();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-    }));
+    EXPECT_TRUE(RunsUntilEnded(GetParam().act));
     EXPECT_TRUE(Application->Terminated());
 }
 
-TEST_F(ViewerTest, FileExitEndsTheLoop) {
-    Start({pair_cg});
-    EXPECT_TRUE(RunsUntilEnded([] {
-        const auto actions = TopLevel()->findChildren<QAction*>();
-        const auto exit = std::find_if(actions.begin(), actions.end(),
-                                       [](const QAction* a) { return a->text() == "E&xit"; });
-        ASSERT_NE(exit, actions.end());
-        EXPECT_EQ((*exit)->shortcut(), QKeySequence("Ctrl+Q"));
-        (*exit)->trigger();
-    }));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, EndingTheLoop,
+    testing::Values(EndingWay{"CtrlQ",
+                              [] {
+                                  QWidget* window = test::MainWindow();
+                                  window->activateWindow();
+                                  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                                  QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                              }},
+                    EndingWay{"FileExit",
+                              [] {
+                                  const auto actions = test::MainWindow()->findChildren<QAction*>();
+                                  const auto exit = std::find_if(
+                                      actions.begin(), actions.end(),
+                                      [](const QAction* a) { return a->text() == "E&xit"; });
+                                  ASSERT_NE(exit, actions.end());
+                                  EXPECT_EQ((*exit)->shortcut(), QKeySequence("Ctrl+Q"));
+                                  (*exit)->trigger();
+                              }}),
+    [](const testing::TestParamInfo<EndingWay>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewerTest, AnExceptionEscapingStartUpIsShownAndTheEntryReturnsZero) {
     static const unsigned char broken[] = "object Form1: TForm1\n  Colour = clRed\nend\n";
@@ -301,33 +315,6 @@ TEST_F(ViewerTest, AnExceptionEscapingStartUpIsShownAndTheEntryReturnsZero) {
     ASSERT_EQ(shown_exceptions.size(), 1u);
     EXPECT_EQ(shown_exceptions[0], "Error reading Form1.Colour: Property Colour does not exist.");
     EXPECT_EQ(Form1, nullptr);
-}
-
-TEST(Scaled, EveryPicturePixelBecomesACrispBlock) {
-    IsConsole = false;
-    test::TempDir dir;
-    test::WritePair(dir / "p", test::PixelIndex, test::PairWords());
-    host::InitApplication();
-    Application->Initialize();
-    const std::string path = dir / "p.cg";
-    char name[] = "vavava";
-    std::vector<char*> argv = {name, const_cast<char*>(path.c_str())};
-    host::SetCommandLine(argv);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    auto* window = dynamic_cast<QWidget*>(host::FromHandle(Form1->Handle()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QWidget* client = window->childAt(5, window->height() - 5);
-    ASSERT_NE(client, nullptr);
-    const QImage shot = client->grab().toImage();
-    if (shot.devicePixelRatio() != 2)
-        GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2 only";
-    int wrong = 0;
-    for (int y = 0; y < 80 * 2; ++y)
-        for (int x = 0; x < 176 * 2; ++x)
-            wrong += shot.pixel(x, y) != test::PictureRgb(x / 2, y / 2);
-    EXPECT_EQ(wrong, 0);
-    host::DoneApplication();
 }
 
 } // namespace

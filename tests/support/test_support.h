@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pair_writer.h"
 #include "vcl/ansi_string.h"
 
 inline void PrintTo(const AnsiString& s, std::ostream* os) { *os << '"' << s.str() << '"'; }
@@ -44,34 +45,18 @@ private:
 };
 
 inline void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    pairfile::WriteBytes(path, bytes);
 }
 
 // A pair of our own: pixel (x, y) is index_at(x, y), stored right to left;
 // colour n is the 15-bit word words[n].
 template <class IndexAt>
 void WritePair(const std::string& base, IndexAt index_at, const std::vector<unsigned>& words) {
-    std::vector<unsigned char> pixels;
-    for (int y = 0; y < 80; ++y)
-        for (int x = 175; x >= 0; --x)
-            pixels.push_back(static_cast<unsigned char>(index_at(x, y)));
-    WriteFile(base + ".cg", pixels);
-    std::vector<unsigned char> colours;
-    for (unsigned w : words) {
-        colours.push_back(static_cast<unsigned char>(w >> 8));
-        colours.push_back(static_cast<unsigned char>(w & 0xFF));
-    }
-    WriteFile(base + ".cl", colours);
+    pairfile::WritePair(base, index_at, words);
 }
 
 // 0xFFRRGGBB of a 15-bit colour word, as the viewer must show it.
-inline std::uint32_t RgbOfWord(unsigned w) {
-    return 0xFF000000u | (w & 0x1F) << 19 | (w >> 5 & 0x1F) << 11 | (w >> 10 & 0x1F) << 3;
-}
+inline std::uint32_t RgbOfWord(unsigned w) { return 0xFF000000u | pairfile::ShownRgb(w); }
 
 // Replaces std::cerr's buffer for its lifetime.
 class CerrCapture {

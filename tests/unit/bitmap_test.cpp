@@ -49,6 +49,7 @@ TEST_F(BitmapTest, EightBitRowsAreTopDownAndWordAligned) {
 
 TEST_F(BitmapTest, FailingAllocationRaisesOutOfResources) {
     TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
     host::SetBitmapAllocationFails(true);
     EXPECT_THROW(bitmap.SetWidth(176), EOutOfResources);
     host::SetBitmapAllocationFails(false);

@@ -1,5 +1,6 @@
 #include "CorvaleWzCgCl.h"
 
+#include "pair_writer.h"
 #include "test_support.h"
 #include "vcl/regular_file_stream.h"
 #include "vcl/sys_utils.h"
@@ -18,23 +19,17 @@ BYTE PixelAt(int x, int y) { return static_cast<BYTE>(x * 3 + y * 7); }
 
 // A pixel file as the game stores it: rows top to bottom, each right to left.
 std::vector<unsigned char> PixelFile(std::size_t size = kWidth * kHeight) {
-    std::vector<unsigned char> bytes;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = kWidth - 1; x >= 0; --x)
-            bytes.push_back(PixelAt(x, y));
+    std::vector<unsigned char> bytes = pairfile::PixelBytes(PixelAt);
     bytes.resize(size, 0x42);
     return bytes;
 }
 
 // 256 words: red rising with the index, so that every entry is distinct enough.
 std::vector<unsigned char> ColourFile(std::size_t words = 256) {
-    std::vector<unsigned char> bytes;
-    for (unsigned n = 0; n < words; ++n) {
-        const unsigned w = (n & 0x1F) | ((n >> 5) << 5) | 0x8000;
-        bytes.push_back(static_cast<unsigned char>(w >> 8));
-        bytes.push_back(static_cast<unsigned char>(w & 0xFF));
-    }
-    return bytes;
+    std::vector<unsigned> entries;
+    for (unsigned n = 0; n < words; ++n)
+        entries.push_back((n & 0x1F) | ((n >> 5) << 5) | 0x8000);
+    return pairfile::ColourBytes(entries);
 }
 
 std::array<PALETTEENTRY, 256> BitmapPalette(const CorvaleWzCgCl& picture) {

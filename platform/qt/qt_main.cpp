@@ -1,14 +1,15 @@
-// The host's main() for windowed programs: the linker's choice of a windowed
-// entry on the original platform.
-#include "win/win_main.h"
+// The host's main() for windowed programs on Qt: the linker's choice of a
+// windowed entry on the original platform, and the choice of the toolkit.
+#include "qt_toolkit.h"
 #include "vcl/forms.h"
+#include "win/win_main.h"
 
 #include <span>
 
 int main(int argc, char** argv) {
     IsConsole = false;
     host::SetCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
-    host::InitApplication();
+    host::InitApplication(host::CreateQtToolkit());
     const int result = WinMain(nullptr, nullptr, const_cast<char*>(""), 1);
     host::DoneApplication();
     return result;

@@ -1,5 +1,6 @@
 // Reading form descriptions: values, nesting and the errors a bad one raises.
-#include "vcl/form_resource.h"
+#include "vcl/classes.h"
+#include "vcl/form_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,30 @@ end
     EXPECT_EQ(form.children[0].children[0].properties[0].second.text, "&File");
 }
 
-TEST(FormResource, MalformedTextRaisesReadErrors) {
-    const char* bad[] = {
-        "",
-        "Form1: TForm1\nend\n",
-        "object Form1: TForm1\n  Caption = 'open\nend\n",
-        "object Form1: TForm1\n  Left =\n",
-        "object Form1: TForm1\nend\nend\n",
-        "object Form1 TForm1\nend\n",
-        "object Form1: TForm1\n  Caption = #99999999\nend\n",
+TEST(FormResource, MalformedTextRaisesReadErrorsThatNameTheLine) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"", 1},
+        {"Form1: TForm1\nend\n", 1},
+        {"object Form1 TForm1\nend\n", 1},
+        {"object Form1: TForm1\n  Caption = 'open\nend\n", 2},
+        {"object Form1: TForm1\n  Caption = #99999999\nend\n", 2},
+        {"object Form1: TForm1\n  Left =\n", 3},
+        {"object Form1: TForm1\nend\nend\n", 3},
+        {"object Form1: TForm1\n  Left = 1\n  Top = 2\n  Width = x y\nend\n", 5},
     };
-    for (const char* text : bad)
-        EXPECT_THROW(host::ParseFormResource(text), EReadError) << text;
+    for (const auto& c : cases) {
+        try {
+            host::ParseFormResource(c.text);
+            ADD_FAILURE() << "no error for: " << c.text;
+        } catch (const EReadError& e) {
+            const std::string where = "line " + std::to_string(c.line) + ":";
+            EXPECT_NE(e.Message.str().find(where), std::string::npos)
+                << e.Message.str() << " for: " << c.text;
+        }
+    }
 }
 
 } // namespace

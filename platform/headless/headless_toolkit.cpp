@@ -1,0 +1,194 @@
+#include "headless_toolkit.h"
+
+#include "vcl/menus.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+// More rounds than any script needs: a window that asks for a paint from
+// inside its paint would otherwise keep the loop busy for ever.
+constexpr int kMaxPaintRounds = 1000;
+
+TMenuItem* find_by_shortcut(TMenuItem* item, const KeyStroke& key) {
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* child = item->Items(i);
+        if (child->Count() == 0 && DecodeShortCut(child->ShortCut) == key)
+            return child;
+        if (TMenuItem* found = find_by_shortcut(child, key))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<NativeWindow> HeadlessToolkit::CreateWindow(WindowEvents& events) {
+    if (!started_)
+        throw Exception("The application has not been initialised");
+    return std::make_unique<HeadlessWindow>(*this, events);
+}
+
+bool HeadlessToolkit::paint_windows() {
+    bool painted = false;
+    // A copy: a paint handler may create or destroy windows.
+    for (HeadlessWindow* window : std::vector<HeadlessWindow*>(windows_))
+        if (std::find(windows_.begin(), windows_.end(), window) != windows_.end() &&
+            window->needs_paint()) {
+            window->paint();
+            painted = true;
+        }
+    return painted;
+}
+
+bool HeadlessToolkit::run(bool until_quit) {
+    for (;;) {
+        // What a user does comes at a human pace: every window is painted
+        // before the next event arrives.
+        for (int rounds = 0; paint_windows(); ++rounds)
+            if (rounds == kMaxPaintRounds)
+                throw std::logic_error("a window keeps asking to be painted");
+        if (until_quit && quit_)
+            return true;
+        if (events_.empty())
+            return false;
+        std::function<void()> event = std::move(events_.front());
+        events_.pop_front();
+        event();
+    }
+}
+
+void HeadlessToolkit::ProcessEvents() { run(false); }
+
+void HeadlessToolkit::RunMessageLoop() {
+    quit_ = false;
+    ran_dry_ = !run(true);
+}
+
+std::optional<std::string> HeadlessToolkit::RunOpenDialog(const OpenDialogRequest& request) {
+    dialogs_.push_back(request);
+    if (answers_.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+HeadlessWindow::HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events)
+    : toolkit_(toolkit), events_(events) {
+    toolkit_.windows_.push_back(this);
+}
+
+HeadlessWindow::~HeadlessWindow() { std::erase(toolkit_.windows_, this); }
+
+int HeadlessWindow::ClientHeight() const {
+    return std::max(0, height_ - (menu_ != nullptr ? kMenuBarHeight : 0));
+}
+
+void HeadlessWindow::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    if (visible_) {
+        screen_.Resize(ClientWidth(), ClientHeight(), 0);
+        events_.Resized(ClientWidth(), ClientHeight());
+    }
+}
+
+void HeadlessWindow::SetVisible(bool visible) {
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    if (!visible) {
+        pending_.clear();
+        return;
+    }
+    // As a real window is shown: its size first, then the show, then the
+    // whole client area painted.
+    screen_.Resize(ClientWidth(), ClientHeight(), 0);
+    events_.Resized(ClientWidth(), ClientHeight());
+    events_.Showing();
+    pending_.assign(1, Rect(0, 0, ClientWidth(), ClientHeight()));
+}
+
+void HeadlessWindow::Update(const TRect& area) {
+    if (visible_ && !area.IsEmpty())
+        pending_.push_back(area);
+}
+
+void HeadlessWindow::paint() {
+    std::vector<TRect> areas;
+    areas.swap(pending_);
+    ++paints_;
+    events_.Paint();
+    const Surface& surface = events_.ClientSurface();
+    const TRect whole = Rect(0, 0, std::min(surface.Width(), screen_.Width()),
+                             std::min(surface.Height(), screen_.Height()));
+    for (const TRect& area : areas) {
+        const TRect part = Intersect(area, whole);
+        for (int y = part.Top; y < part.Bottom; ++y)
+            std::copy_n(surface.Pixels() + static_cast<std::size_t>(y) * surface.Width() +
+                            part.Left,
+                        part.Width(), screen_.Row(y) + part.Left);
+    }
+}
+
+void HeadlessWindow::post(std::function<void()> event) {
+    toolkit_.Post([this, &toolkit = toolkit_, event = std::move(event)] {
+        if (std::find(toolkit.windows_.begin(), toolkit.windows_.end(), this) !=
+            toolkit.windows_.end())
+            event();
+    });
+}
+
+void HeadlessWindow::Resize(int width, int height) {
+    post([this, width, height] { SetBounds(left_, top_, width, height); });
+}
+
+void HeadlessWindow::PressCloseButton() {
+    post([this] {
+        if (events_.CloseRequested())
+            SetVisible(false);
+    });
+}
+
+void HeadlessWindow::ChooseMenu(std::initializer_list<std::string_view> captions) {
+    std::vector<std::string> path(captions.begin(), captions.end());
+    post([this, path] {
+        if (menu_ == nullptr)
+            throw std::logic_error("the window has no menu");
+        TMenuItem* item = menu_->Items;
+        for (const std::string& caption : path) {
+            TMenuItem* next = nullptr;
+            for (int i = 0; i < item->Count() && next == nullptr; ++i)
+                if (item->Items(i)->Caption.str() == caption)
+                    next = item->Items(i);
+            if (next == nullptr)
+                throw std::logic_error("no menu item " + caption);
+            item = next;
+        }
+        events_.MenuItemChosen(item);
+    });
+}
+
+void HeadlessWindow::PressKey(const KeyStroke& key) {
+    post([this, key] {
+        if (menu_ == nullptr || key.key == Key::None)
+            return;
+        if (TMenuItem* item = find_by_shortcut(menu_->Items, key))
+            events_.MenuItemChosen(item);
+    });
+}
+
+void HeadlessWindow::Drop(std::vector<std::string> names) {
+    post([this, names = std::move(names)]() mutable {
+        if (accepts_files_)
+            events_.FilesDropped(std::move(names));
+    });
+}
+
+} // namespace host

@@ -1,0 +1,132 @@
+// An in-memory window backend of ours: windows are surfaces in memory, and
+// what a user would do comes from a script the test writes. Posted events are
+// delivered in order; before each one, and at the end, every window paints
+// what was invalidated, one paint for everything pending, as a real toolkit
+// merges its updates.
+#pragma once
+
+#include "vcl/menus.h"
+#include "vcl/native_window.h"
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+class HeadlessWindow;
+
+class HeadlessToolkit final : public Toolkit {
+public:
+    // Its windows must be gone before it goes.
+    HeadlessToolkit() = default;
+    HeadlessToolkit(const HeadlessToolkit&) = delete;
+    HeadlessToolkit& operator=(const HeadlessToolkit&) = delete;
+
+    void Post(std::function<void()> event) { events_.push_back(std::move(event)); }
+    // Answers for the next open dialogs, in order; a dialog with no answer
+    // left is cancelled.
+    void AnswerOpenDialog(std::optional<std::string> answer) {
+        answers_.push_back(std::move(answer));
+    }
+    // Delivers the posted events and paints, until nothing is left.
+    void ProcessEvents();
+
+    bool Started() const { return started_; }
+    const IconImage& ApplicationIcon() const { return icon_; }
+    const std::vector<OpenDialogRequest>& Dialogs() const { return dialogs_; }
+    const std::vector<std::pair<std::string, std::string>>& ErrorBoxes() const {
+        return error_boxes_;
+    }
+    // The last message loop ended because the script ran out, not by a quit.
+    bool RanDry() const { return ran_dry_; }
+
+    void Start() override { started_ = true; }
+    void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
+    std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override;
+    void RunMessageLoop() override;
+    void QuitMessageLoop() override { quit_ = true; }
+    void ShowErrorBox(const AnsiString& title, const AnsiString& message) override {
+        error_boxes_.emplace_back(title.str(), message.str());
+    }
+    std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override;
+
+private:
+    friend class HeadlessWindow;
+    bool paint_windows();
+    // False when the script ran out before a quit.
+    bool run(bool until_quit);
+
+    std::deque<std::function<void()>> events_;
+    std::deque<std::optional<std::string>> answers_;
+    std::vector<HeadlessWindow*> windows_;
+    std::vector<OpenDialogRequest> dialogs_;
+    std::vector<std::pair<std::string, std::string>> error_boxes_;
+    IconImage icon_;
+    bool started_ = false;
+    bool quit_ = false;
+    bool ran_dry_ = false;
+};
+
+class HeadlessWindow final : public NativeWindow {
+public:
+    static constexpr int kMenuBarHeight = 20;
+
+    HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events);
+    ~HeadlessWindow() override;
+
+    // What a user does, posted to the toolkit's queue.
+    void Resize(int width, int height);
+    void PressCloseButton();
+    // The menu item reached through these captions ("&File", "E&xit").
+    void ChooseMenu(std::initializer_list<std::string_view> captions);
+    // Chooses the first menu item whose shortcut is this key.
+    void PressKey(const KeyStroke& key);
+    void Drop(std::vector<std::string> names);
+
+    const AnsiString& Caption() const { return caption_; }
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    bool Visible() const { return visible_; }
+    bool AcceptsFiles() const { return accepts_files_; }
+    TMainMenu* Menu() const { return menu_; }
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const;
+    // What the window has shown so far, and how many paints it took.
+    const Surface& Screen() const { return screen_; }
+    int Paints() const { return paints_; }
+
+    void SetCaption(const AnsiString& caption) override { caption_ = caption; }
+    void SetBounds(int left, int top, int width, int height) override;
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void SetMenu(TMainMenu* menu) override { menu_ = menu; }
+    void SetVisible(bool visible) override;
+    void Update(const TRect& area) override;
+    void SetAcceptFiles(bool accept) override { accepts_files_ = accept; }
+
+private:
+    friend class HeadlessToolkit;
+    bool needs_paint() const { return !pending_.empty(); }
+    void paint();
+    // Posts event, dropped if this window is gone by the time it comes.
+    void post(std::function<void()> event);
+
+    HeadlessToolkit& toolkit_;
+    WindowEvents& events_;
+    AnsiString caption_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = false;
+    bool accepts_files_ = false;
+    TMainMenu* menu_ = nullptr;
+    std::vector<TRect> pending_;
+    Surface screen_;
+    int paints_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,12 @@
+// The Qt 6 Widgets backend of the window layer.
+#pragma once
+
+#include "vcl/native_window.h"
+
+#include <memory>
+
+namespace host {
+
+std::unique_ptr<Toolkit> CreateQtToolkit();
+
+} // namespace host

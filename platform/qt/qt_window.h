@@ -1,0 +1,13 @@
+// A form's window on Qt: a top-level widget with the menu bar and a client
+// area that shows the form's surface.
+#pragma once
+
+#include "vcl/native_window.h"
+
+#include <memory>
+
+namespace host {
+
+std::unique_ptr<NativeWindow> CreateQtWindow(WindowEvents& events);
+
+} // namespace host

@@ -1,0 +1,40 @@
+// Turns a form description into the form's components and properties,
+// binding event names to the methods the form class publishes.
+#pragma once
+
+#include "classes.h"
+#include "form_text.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+class TForm;
+
+namespace host {
+
+// A published method of a form, by the name the resource gives it.
+struct Method {
+    std::function<void(TForm&, TObject*)> notify;
+    std::function<void(TForm&, TObject*, TCloseAction&)> close;
+};
+using MethodTable = std::map<std::string, Method, std::less<>>;
+
+template <class F> Method NotifyMethod(void (F::*method)(TObject*)) {
+    return {[method](TForm& form, TObject* sender) { (static_cast<F&>(form).*method)(sender); },
+            {}};
+}
+template <class F> Method CloseMethod(void (F::*method)(TObject*, TCloseAction&)) {
+    return {{}, [method](TForm& form, TObject* sender, TCloseAction& action) {
+                (static_cast<F&>(form).*method)(sender, action);
+            }};
+}
+
+class FormReader {
+public:
+    // Creates the components of description, owned by form, then assigns the
+    // form's own properties. Throws EReadError for what the form cannot take.
+    static void Read(TForm& form, const FormObject& description, const MethodTable& methods);
+};
+
+} // namespace host

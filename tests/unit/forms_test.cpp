@@ -1,0 +1,283 @@
+// Forms, menus, the open dialog and drops of the portable layer, driven
+// through our in-memory window backend.
+#include "headless_support.h"
+#include "vcl/dialogs.h"
+#include "vcl/resources.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kTestFormResource = R"(object TestForm: TTestForm
+  Left = 10
+  Top = 20
+  Width = 300
+  Height = 200
+  Caption = 'Test'
+  Color = clBlack
+  Menu = Menu
+  OnClose = FormClose
+  OnPaint = FormPaint
+  object Menu: TMainMenu
+    object FileItem: TMenuItem
+      Caption = '&File'
+      object SaveItem: TMenuItem
+        Caption = '&Save'
+        ShortCut = 24659
+        OnClick = SaveClick
+      end
+      object QuitItem: TMenuItem
+        Caption = '&Quit'
+        ShortCut = 32883
+        OnClick = QuitClick
+      end
+    end
+  end
+  object Dialog: TOpenDialog
+    Filter = 'Pictures|*.cg;*.cl'
+  end
+end
+)";
+
+const bool registered =
+    (host::RegisterResource("TTestForm",
+                            {reinterpret_cast<const unsigned char*>(kTestFormResource.data()),
+                             kTestFormResource.size()}),
+     true);
+
+class TTestForm : public TForm {
+public:
+    explicit TTestForm(TComponent* Owner)
+        : TForm(Owner, "TTestForm", Methods()), Dialog(Published<TOpenDialog>("Dialog")) {}
+
+    TOpenDialog* Dialog;
+    void FormClose(TObject*, TCloseAction& Action) { Action = close_action; }
+    void FormPaint(TObject*) {
+        if (on_paint)
+            on_paint();
+    }
+    void SaveClick(TObject*) { clicks.push_back("Save"); }
+    void QuitClick(TObject*) {
+        clicks.push_back("Quit");
+        Close();
+    }
+
+    void Dispatch(void* Message) override {
+        auto* m = static_cast<TMessage*>(Message);
+        if (m->Msg != WM_DROPFILES)
+            return TForm::Dispatch(Message);
+        const auto drop = reinterpret_cast<HDROP>(m->WParam);
+        for (UINT i = 0; i < DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+            std::string name(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+            name.resize(DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size())));
+            dropped.push_back(name);
+        }
+        DragFinish(drop);
+    }
+
+    TCloseAction close_action = caFree;
+    std::function<void()> on_paint;
+    std::vector<std::string> clicks;
+    std::vector<std::string> dropped;
+
+private:
+    static const host::MethodTable& Methods() {
+        static const host::MethodTable methods = {
+            {"FormClose", host::CloseMethod(&TTestForm::FormClose)},
+            {"FormPaint", host::NotifyMethod(&TTestForm::FormPaint)},
+            {"SaveClick", host::NotifyMethod(&TTestForm::SaveClick)},
+            {"QuitClick", host::NotifyMethod(&TTestForm::QuitClick)},
+        };
+        return methods;
+    }
+};
+
+class FormsTest : public test::HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(registered);
+        Application->CreateForm(form);
+    }
+    host::HeadlessWindow& Window() { return WindowOf(form); }
+
+    TTestForm* form = nullptr;
+};
+
+TEST_F(FormsTest, TheWindowTakesTheFormsGeometryCaptionAndMenu) {
+    host::HeadlessWindow& window = Window();
+    EXPECT_EQ(window.Caption(), AnsiString("Test"));
+    EXPECT_EQ(window.Left(), 10);
+    EXPECT_EQ(window.Top(), 20);
+    EXPECT_EQ(form->Width(), 300);
+    EXPECT_EQ(form->Height(), 200);
+    EXPECT_EQ(window.Menu(), form->Menu());
+    EXPECT_FALSE(window.Visible());
+    form->Show();
+    EXPECT_TRUE(window.Visible());
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->ClientHeight(), 200 - host::HeadlessWindow::kMenuBarHeight);
+    EXPECT_TRUE(toolkit->Started());
+    EXPECT_EQ(toolkit->ApplicationIcon().width, 32) << "the main icon did not reach the toolkit";
+}
+
+TEST_F(FormsTest, OnlyCaNoneKeepsTheFormOpen) {
+    const struct {
+        const char* way;
+        TCloseAction action;
+        bool ends;
+    } cases[] = {
+        {"close button", caNone, false}, {"Close()", caNone, false},
+        {"close button", caHide, true},  {"close button", caFree, true},
+        {"Close()", caMinimize, true},
+    };
+    for (const auto& c : cases) {
+        host::DoneApplication();
+        auto owned = std::make_unique<host::HeadlessToolkit>();
+        toolkit = owned.get();
+        host::InitApplication(std::move(owned));
+        Application->Initialize();
+        Application->CreateForm(form);
+        form->close_action = c.action;
+        toolkit->Post([&, way = std::string(c.way)] {
+            if (way == "Close()")
+                form->Close();
+            else
+                Window().PressCloseButton();
+        });
+        Application->Run();
+        EXPECT_EQ(Application->Terminated(), c.ends) << c.way << " with action " << c.action;
+        EXPECT_EQ(toolkit->RanDry(), !c.ends) << c.way << " with action " << c.action;
+        EXPECT_EQ(Window().Visible(), !c.ends || std::string(c.way) == "Close()")
+            << c.way << " with action " << c.action;
+    }
+}
+
+TEST_F(FormsTest, EachChangeIsPaintedOnce) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetWidth(8);
+    bitmap.SetHeight(8); // index 0 everywhere, no palette: black
+    form->Color = clWhite;
+    form->on_paint = [&] { form->Canvas()->Draw(0, 0, &bitmap); };
+    form->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = Window();
+    EXPECT_EQ(window.Paints(), 1) << "showing";
+    form->Canvas()->Draw(20, 20, &bitmap);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(window.Paints(), 2) << "a draw outside a paint";
+    EXPECT_EQ(window.Screen().Pixel(21, 21), 0xFF000000u) << "the draw outside a paint was lost";
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"an Invalidate", [&] { form->Invalidate(); }},
+        {"an InvalidateRect", [&] { form->InvalidateRect(Rect(30, 30, 40, 40)); }},
+        {"a resize", [&] { window.Resize(400, 300); }},
+    };
+    for (const auto& [change, make] : changes) {
+        const int before = window.Paints();
+        make();
+        toolkit->ProcessEvents();
+        EXPECT_EQ(window.Paints() - before, 1) << change;
+        // What is on screen is what the form drew: the picture and the erased rest.
+        EXPECT_EQ(window.Screen().Pixel(3, 3), 0xFF000000u) << change;
+        EXPECT_EQ(window.Screen().Pixel(window.Screen().Width() - 1, 50), 0xFFFFFFFFu) << change;
+    }
+    EXPECT_EQ(window.Screen().Width(), 400);
+}
+
+TEST_F(FormsTest, APaintErasesOnlyWhatWasInvalidated) {
+    form->Show();
+    toolkit->ProcessEvents();
+    form->Canvas()->Brush->Color = clWhite;
+    form->Canvas()->FillRect(Rect(0, 0, 100, 100));
+    form->InvalidateRect(Rect(10, 10, 20, 20));
+    toolkit->ProcessEvents();
+    const host::Surface& screen = Window().Screen();
+    EXPECT_EQ(screen.Pixel(15, 15), 0xFF000000u) << "not erased in the form's colour";
+    EXPECT_EQ(screen.Pixel(25, 25), 0xFFFFFFFFu) << "erased outside the invalidated area";
+}
+
+TEST_F(FormsTest, WhatIsDrawnWhileHiddenIsErasedAtFirstSight) {
+    form->Canvas()->Brush->Color = clWhite;
+    form->Canvas()->FillRect(Rect(0, 0, 1000, 1000));
+    form->Show();
+    toolkit->ProcessEvents();
+    EXPECT_EQ(Window().Screen().Pixel(5, 5), 0xFF000000u);
+}
+
+TEST_F(FormsTest, MenusAndShortcutsReachTheirHandlers) {
+    using host::Key;
+    form->Show();
+    host::HeadlessWindow& window = Window();
+    window.ChooseMenu({"&File", "&Save"});
+    window.PressKey({static_cast<Key>('S'), true, true, false});  // Ctrl+Shift+S
+    window.PressKey({static_cast<Key>('S'), true, false, false}); // Ctrl+S: no item's
+    window.PressKey({static_cast<Key>('S'), false, true, false}); // Shift+S: no item's
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->clicks, (std::vector<std::string>{"Save", "Save"}));
+    EXPECT_FALSE(Application->Terminated());
+
+    window.PressKey({static_cast<Key>(static_cast<int>(Key::F1) + 3), false, false, true});
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->clicks.back(), "Quit") << "Alt+F4";
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(FormsTest, TheOpenDialogGetsTheFilterAndKeepsTheChosenName) {
+    form->Dialog->FileName = "/pics/start.cg";
+    toolkit->AnswerOpenDialog(std::nullopt);
+    EXPECT_FALSE(form->Dialog->Execute());
+    EXPECT_EQ(form->Dialog->FileName, AnsiString("/pics/start.cg")) << "cancelling changed it";
+
+    toolkit->AnswerOpenDialog("/pics/\xFF.cg");
+    EXPECT_TRUE(form->Dialog->Execute());
+    EXPECT_EQ(form->Dialog->FileName, AnsiString("/pics/\xFF.cg"));
+
+    ASSERT_EQ(toolkit->Dialogs().size(), 2u);
+    EXPECT_EQ(toolkit->Dialogs()[0].file_name, "/pics/start.cg");
+    EXPECT_EQ(toolkit->Dialogs()[1].file_name, "/pics/start.cg");
+    EXPECT_EQ(toolkit->Dialogs()[0].filters,
+              (std::vector<host::FileFilter>{{"Pictures (*.cg *.cl)", {"*.cg", "*.cl"}}}));
+}
+
+TEST_F(FormsTest, DropsReachDispatchOnlyWhileTheWindowAcceptsThem) {
+    form->Show();
+    host::HeadlessWindow& window = Window();
+    window.Drop({"/ignored.cg"});
+    toolkit->ProcessEvents();
+    EXPECT_TRUE(form->dropped.empty()) << "a window that never asked took a drop";
+
+    DragAcceptFiles(form->Handle(), TRUE);
+    EXPECT_TRUE(window.AcceptsFiles());
+    const std::string long_name = "/" + std::string(300, 'x') + ".cg";
+    window.Drop({"/a.cg", long_name, "/not\xFFutf8.cl"});
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->dropped, (std::vector<std::string>{"/a.cg", long_name, "/not\xFFutf8.cl"}));
+
+    DragAcceptFiles(form->Handle(), FALSE);
+    window.Drop({"/late.cg"});
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->dropped.size(), 3u);
+}
+
+TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
+    int paints = 0;
+    form->on_paint = [&] {
+        if (++paints == 1)
+            throw EOutOfResources("Out of paint");
+    };
+    form->Show();
+    toolkit->ProcessEvents();
+    form->Invalidate();
+    toolkit->ProcessEvents();
+    EXPECT_EQ(paints, 2);
+    toolkit->Post([&] { form->Close(); });
+    Application->Run();
+    EXPECT_TRUE(Application->Terminated());
+    ASSERT_EQ(toolkit->ErrorBoxes().size(), 1u);
+    EXPECT_EQ(toolkit->ErrorBoxes()[0].first, "vavava");
+    EXPECT_EQ(toolkit->ErrorBoxes()[0].second, "Out of paint.");
+}
+
+} // namespace
