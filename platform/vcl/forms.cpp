@@ -14,11 +14,6 @@ host::ExceptionSink& exception_sink() {
     return sink;
 }
 
-std::unique_ptr<host::Toolkit>& toolkit() {
-    static std::unique_ptr<host::Toolkit> current;
-    return current;
-}
-
 // An Exception that leaves an event handler is shown and the loop goes on;
 // any other exception ends the process, as an uncaught one would.
 template <class F> void event_boundary(F&& handler) {
@@ -260,17 +255,11 @@ void TApplication::ShowException(Exception* E) {
 
 namespace host {
 
-Toolkit& CurrentToolkit() {
-    if (toolkit() == nullptr)
-        throw Exception("No window toolkit has been chosen");
-    return *toolkit();
-}
-
 void SetExceptionSink(ExceptionSink sink) { exception_sink() = std::move(sink); }
 
 void InitApplication(std::unique_ptr<Toolkit> chosen) {
     if (chosen != nullptr)
-        toolkit() = std::move(chosen);
+        SetToolkit(std::move(chosen));
     if (Application == nullptr)
         Application = new TApplication;
 }
@@ -278,7 +267,7 @@ void InitApplication(std::unique_ptr<Toolkit> chosen) {
 void DoneApplication() {
     delete Application;
     Application = nullptr;
-    toolkit().reset();
+    SetToolkit(nullptr);
 }
 
 } // namespace host

@@ -73,8 +73,9 @@ public:
     virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
 };
 
-// The toolkit the application runs on; the entry installs it through
-// InitApplication (forms.h). Throws Exception when there is none.
+// The toolkit the application runs on, which the entry chooses through
+// InitApplication (forms.h). CurrentToolkit throws Exception when there is none.
+void SetToolkit(std::unique_ptr<Toolkit> toolkit);
 Toolkit& CurrentToolkit();
 
 } // namespace host

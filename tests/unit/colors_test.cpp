@@ -1,5 +1,6 @@
 #include "CorvaleColors.h"
 
+#include "pair_writer.h"
 #include "test_support.h"
 #include "vcl/sys_utils.h"
 
@@ -40,12 +41,8 @@ void ExpectColors(const CorvaleColors& colors, const std::array<Rgb, 256>& expec
 }
 
 std::string Words(std::initializer_list<unsigned> words) {
-    std::string bytes;
-    for (unsigned w : words) {
-        bytes += static_cast<char>(w >> 8);
-        bytes += static_cast<char>(w & 0xFF);
-    }
-    return bytes;
+    const std::vector<unsigned char> bytes = pairfile::ColourBytes(std::vector<unsigned>(words));
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST_F(ColorsTest, ConstructionBuildsAGreyRamp) {
