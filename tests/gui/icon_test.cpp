@@ -6,18 +6,10 @@
 #include <QIcon>
 #include <QImage>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
-std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(Icon, DecodesTheMainIconExactlyAsItsPngShowsIt) {
-    const auto ico = ReadAll(VAVAVA_SOURCE_DIR "/res/vavava.ico");
+    const auto ico = test::ReadFile(VAVAVA_SOURCE_DIR "/res/vavava.ico");
     const host::IconImage icon = host::DecodeIcon(ico);
     ASSERT_EQ(icon.width, 32);
     ASSERT_EQ(icon.height, 32);

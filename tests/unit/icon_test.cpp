@@ -1,22 +1,17 @@
 // The icon decoder on damaged input: nothing is read past the data.
 #include "vcl/icon.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(Icon, RejectsDamagedIconsWithoutReadingPastThem) {
-    const auto ico = ReadAll(VAVAVA_SOURCE_DIR "/res/vavava.ico");
+    const auto ico = test::ReadFile(VAVAVA_SOURCE_DIR "/res/vavava.ico");
     ASSERT_GT(ico.size(), 100u);
     auto damaged = [&](std::size_t at, unsigned char value) {
         auto copy = ico;
