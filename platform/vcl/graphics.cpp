@@ -1,11 +1,12 @@
 #include "graphics.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
 namespace {
 
-bool allocation_fails = false;
+std::atomic<bool> allocation_fails = false;
 
 // GDI refuses bitmaps far below what would overflow a size computation; so do we.
 constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 30;

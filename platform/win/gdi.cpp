@@ -1,8 +1,10 @@
 #include "gdi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -12,12 +14,16 @@ struct HPALETTE__ {
 
 namespace {
 
+// GDI objects may be made and freed on any thread, as on the original
+// platform; the table of live ones is shared by all of them.
+std::mutex live_mutex;
+
 std::unordered_set<const void*>& live_objects() {
     static std::unordered_set<const void*> objects;
     return objects;
 }
 
-bool create_palette_fails = false;
+std::atomic<bool> create_palette_fails = false;
 
 } // namespace
 
@@ -31,19 +37,29 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal) {
     const auto* first =
         reinterpret_cast<const std::byte*>(plpal) + offsetof(LOGPALETTE, palPalEntry);
     std::memcpy(palette->entries.data(), first, palette->entries.size() * sizeof(PALETTEENTRY));
+    const std::lock_guard lock(live_mutex);
     live_objects().insert(palette);
     return palette;
 }
 
 BOOL DeleteObject(HGDIOBJ ho) {
-    if (ho == nullptr || live_objects().erase(ho) == 0)
-        return FALSE;
+    {
+        const std::lock_guard lock(live_mutex);
+        if (ho == nullptr || live_objects().erase(ho) == 0)
+            return FALSE;
+    }
     delete static_cast<HPALETTE__*>(ho);
     return TRUE;
 }
 
 UINT GetPaletteEntries(HPALETTE hpal, UINT start, UINT count, PALETTEENTRY* entries) {
-    if (hpal == nullptr || !live_objects().contains(hpal) || start >= hpal->entries.size())
+    {
+        const std::lock_guard lock(live_mutex);
+        if (hpal == nullptr || !live_objects().contains(hpal))
+            return 0;
+    }
+    // The entries of a live object never change; only deleting it would.
+    if (start >= hpal->entries.size())
         return 0;
     const auto n = static_cast<UINT>(std::min<std::size_t>(count, hpal->entries.size() - start));
     if (entries != nullptr)
@@ -53,7 +69,10 @@ UINT GetPaletteEntries(HPALETTE hpal, UINT start, UINT count, PALETTEENTRY* entr
 
 namespace host {
 
-int LiveGdiObjects() { return static_cast<int>(live_objects().size()); }
+int LiveGdiObjects() {
+    const std::lock_guard lock(live_mutex);
+    return static_cast<int>(live_objects().size());
+}
 
 void SetCreatePaletteFails(bool fails) { create_palette_fails = fails; }
 

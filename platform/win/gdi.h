@@ -35,7 +35,8 @@ UINT GetPaletteEntries(HPALETTE hpal, UINT start, UINT count, PALETTEENTRY* entr
 
 namespace host {
 
-// Live GDI objects, so that tests can prove each one is released exactly once.
+// Live GDI objects, so that tests can prove each one is released exactly
+// once. Palette objects may be made, read and freed on any thread.
 int LiveGdiObjects();
 
 // Test hook: while set, CreatePalette fails and returns null, as it does on

@@ -1,0 +1,86 @@
+#include "cli.h"
+
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+
+namespace cgcl {
+
+void Complain(const std::string& text) {
+    static std::mutex mutex;
+    const std::string line = "cgcl: " + text + "\n";
+    const std::lock_guard lock(mutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::string& error) {
+    ParsedArgs parsed;
+    auto find = [&](auto&& matches) -> const OptionSpec* {
+        for (const OptionSpec& spec : specs)
+            if (matches(spec))
+                return &spec;
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            parsed.operands.insert(parsed.operands.end(), args.begin() + i + 1, args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            parsed.operands.push_back(arg);
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        std::optional<std::string> value;
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
+            spec = find([&](const OptionSpec& s) { return name == s.long_name; });
+            if (eq != std::string::npos)
+                value = arg.substr(eq + 1);
+        } else {
+            spec = find([&](const OptionSpec& s) { return s.short_name == arg[1]; });
+            if (spec != nullptr && arg.size() > 2) {
+                if (!spec->takes_value) {
+                    error = "options cannot be joined: " + arg;
+                    return std::nullopt;
+                }
+                value = arg.substr(2);
+            }
+        }
+        if (spec == nullptr) {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+        if (spec->takes_value && !value) {
+            if (i + 1 == args.size()) {
+                error = "option " + arg + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        } else if (!spec->takes_value && value) {
+            error = "option --" + std::string(spec->long_name) + " takes no value";
+            return std::nullopt;
+        }
+        parsed.options[spec->long_name] = value.value_or("");
+    }
+    return parsed;
+}
+
+std::optional<int> ParseNumber(const std::string& text, int min, int max) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+int UsageError(const std::string& command, const std::string& error) {
+    Complain(error + " (see 'cgcl " + command + " --help')");
+    return kExitUsage;
+}
+
+} // namespace cgcl

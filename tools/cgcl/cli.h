@@ -1,0 +1,40 @@
+// What every subcommand shares: exit codes, messages on stderr and a small
+// option parser in the usual style (-o DIR, --scale=N, -- ends the options).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cgcl {
+
+enum Exit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// "cgcl: " and the text, as one line on stderr; safe from any thread.
+void Complain(const std::string& text);
+
+struct OptionSpec {
+    char short_name; // 0 for none
+    const char* long_name;
+    bool takes_value;
+};
+
+struct ParsedArgs {
+    std::map<std::string, std::string> options; // by long name; flags map to ""
+    std::vector<std::string> operands;
+    bool Has(const char* name) const { return options.contains(name); }
+};
+
+// Nothing, with error set, for an unknown option or a missing value.
+std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::string& error);
+
+// A whole number from min to max, or nothing.
+std::optional<int> ParseNumber(const std::string& text, int min, int max);
+
+// Reports a usage error, with the hint to ask for help, and returns kExitUsage.
+int UsageError(const std::string& command, const std::string& error);
+
+} // namespace cgcl

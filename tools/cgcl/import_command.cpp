@@ -1,0 +1,165 @@
+// cgcl import: a 176 x 80 PNG into a picture pair.
+#include "cli.h"
+#include "commands.h"
+#include "files.h"
+#include "pairs.h"
+
+#include "vcl/sys_utils.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+namespace cgcl {
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: cgcl import [-o BASE] [--force] FILE.png
+
+Makes the picture pair BASE.cg and BASE.cl (BASE is FILE without its
+extension unless -o names it) from a PNG of 176 x 80 pixels: any colour type,
+bit depth and interlacing; transparency is ignored.
+
+Each channel c becomes min(31, (c + 4) / 8), the nearest level the viewer can
+show, so whatever 'cgcl export' wrote comes back exactly. An indexed PNG keeps
+its palette's order; any other PNG numbers its colours in order of first
+appearance. More than 256 colours after that rounding is an error. The colour
+file always holds 256 words (512 bytes); entries the picture does not use are
+black, and bit 15 is 0, so a pair exported and imported again has the same
+pixel file and the same 15-bit colours, but not the bits nothing shows.
+
+  -o BASE      the pair's name without extension
+  --force      replace BASE.cg and BASE.cl if they exist; without it nothing
+               is written when either exists
+  -h, --help   show this text
+
+Both files are written in full under temporary names in BASE's folder and
+then renamed into place, the colour file first: an interruption never leaves
+a truncated file. Only between the two renames can an interruption leave the
+new colours beside the old pixels.
+
+Exit status: 0 when the pair was written, 1 when it was not, 2 for usage
+errors.
+)";
+
+constexpr OptionSpec kOptions[] = {
+    {'o', "output", true},
+    {0, "force", false},
+    {'h', "help", false},
+};
+
+// A PNG of 176 x 80 pixels is small; anything much larger is not one.
+constexpr std::size_t kMaxPngBytes = 64u << 20;
+
+unsigned level(std::uint8_t c) { return std::min(31u, (c + 4u) / 8u); }
+
+unsigned word_of(const Rgb& c) { return level(c.r) | level(c.g) << 5 | level(c.b) << 10; }
+
+std::string png_error(const std::string& file, const std::string& error) {
+    return file + ": " + error;
+}
+
+} // namespace
+
+int RunImport(std::span<const std::string> args) {
+    std::string error;
+    const auto parsed = ParseArgs(args, kOptions, error);
+    if (!parsed)
+        return UsageError("import", error);
+    if (parsed->Has("help")) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (parsed->operands.size() != 1)
+        return UsageError("import", parsed->operands.empty() ? "no FILE.png given"
+                                                             : "one FILE.png at a time");
+    const std::string& file = parsed->operands[0];
+    const std::string base = parsed->Has("output") ? parsed->options.at("output")
+                                                   : ChangeFileExt(AnsiString(file), "").str();
+    const std::string cl_name = base + ".cl";
+    const std::string cg_name = base + ".cg";
+    const bool force = parsed->Has("force");
+    if (!force)
+        for (const std::string& name : {cl_name, cg_name})
+            if (Exists(name)) {
+                Complain(name + ": it exists (use --force to replace it); nothing was written");
+                return kExitFailed;
+            }
+
+    const auto bytes = ReadRegularFile(file, kMaxPngBytes, error);
+    if (!bytes) {
+        Complain(file + ": " + error);
+        return kExitFailed;
+    }
+    const auto png = DecodePng(*bytes, kWidth, kHeight, error);
+    if (!png) {
+        Complain(png_error(file, error));
+        return kExitFailed;
+    }
+
+    // Indices and 15-bit words, before anything is written.
+    std::vector<std::uint8_t> indices;
+    std::vector<unsigned> words;
+    if (png->indexed) {
+        indices = png->indices;
+        for (const Rgb& c : png->palette)
+            words.push_back(word_of(c));
+    } else {
+        std::unordered_map<unsigned, std::uint8_t> index_of;
+        indices.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+        for (std::size_t p = 0; p + 3 < png->rgba.size(); p += 4) {
+            const unsigned w = word_of({png->rgba[p], png->rgba[p + 1], png->rgba[p + 2]});
+            auto it = index_of.find(w);
+            if (it == index_of.end()) {
+                if (words.size() == 256) {
+                    Complain(file + ": more than 256 colours once each channel is rounded to "
+                                    "the viewer's 32 levels; nothing was written");
+                    return kExitFailed;
+                }
+                it = index_of.emplace(w, static_cast<std::uint8_t>(words.size())).first;
+                words.push_back(w);
+            }
+            indices.push_back(it->second);
+        }
+    }
+
+    std::vector<unsigned char> colours(512, 0);
+    for (std::size_t n = 0; n < words.size() && n < 256; ++n) {
+        colours[2 * n] = static_cast<unsigned char>(words[n] >> 8);
+        colours[2 * n + 1] = static_cast<unsigned char>(words[n] & 0xFF);
+    }
+    // Rows top to bottom, each stored from its right edge to its left.
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[static_cast<std::size_t>(y) * kWidth + (kWidth - 1 - x)] =
+                indices[static_cast<std::size_t>(y) * kWidth + x];
+
+    StagedFile cl, cg;
+    if (!cl.Write(cl_name, colours, error)) {
+        Complain(cl_name + ": " + error + "; nothing was written");
+        return kExitFailed;
+    }
+    if (!cg.Write(cg_name, pixels, error)) {
+        Complain(cg_name + ": " + error + "; nothing was written");
+        return kExitFailed;
+    }
+    const bool cl_existed = Exists(cl_name);
+    if (!cl.Commit(force, error)) {
+        Complain(cl_name + ": " + error + "; nothing was written");
+        return kExitFailed;
+    }
+    if (!cg.Commit(force, error)) {
+        // A colour file of ours without its pixels would be a pair of
+        // strangers; one that replaced an older file cannot be taken back.
+        if (!cl_existed)
+            std::remove(cl_name.c_str());
+        Complain(cg_name + ": " + error +
+                 (cl_existed ? "; " + cl_name + " was replaced already" : "; nothing was written"));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace cgcl

@@ -1,0 +1,61 @@
+// cgcl, the companion converter: picture pairs to PNG and back, and what a
+// desktop needs to show them.
+#include "cli.h"
+#include "commands.h"
+
+#include "vcl/sys_utils.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: cgcl COMMAND [OPTION...] [ARGUMENT...]
+
+  export     pairs to 8-bit indexed PNG, one pair, many, or whole folders
+  import     a 176 x 80 PNG into a pair
+  info       whether pairs are valid, and why not
+  thumbnail  a PNG thumbnail of one pair, for file managers
+
+'cgcl COMMAND --help' tells more of each. Messages go to stderr; the exit
+status is 0 when everything went well, 1 when any input failed, and 2 for
+usage errors.
+
+  -h, --help     show this text
+  --version      show the version
+)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Not a console build of the viewer: no destruction lines among our messages.
+    IsConsole = false;
+    host::SetCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    if (args.empty()) {
+        std::fputs(kHelp, stderr);
+        return cgcl::kExitUsage;
+    }
+    const std::string& command = args[0];
+    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    if (command == "export")
+        return cgcl::RunExport(rest);
+    if (command == "import")
+        return cgcl::RunImport(rest);
+    if (command == "info")
+        return cgcl::RunInfo(rest);
+    if (command == "thumbnail")
+        return cgcl::RunThumbnail(rest);
+    if (command == "-h" || command == "--help") {
+        std::fputs(kHelp, stdout);
+        return cgcl::kExitOk;
+    }
+    if (command == "--version") {
+        std::puts("cgcl " VAVAVA_VERSION);
+        return cgcl::kExitOk;
+    }
+    cgcl::Complain("unknown command '" + command + "' (see 'cgcl --help')");
+    return cgcl::kExitUsage;
+}

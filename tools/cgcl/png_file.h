@@ -1,0 +1,48 @@
+// PNG in and out, through libspng.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cgcl {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// An 8-bit indexed picture, rows top down.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<Rgb> palette;
+};
+
+// What a PNG decodes to: indices and palette for an indexed PNG, so that its
+// order survives; 8-bit RGBA for every other kind.
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;
+    std::vector<std::uint8_t> indices;
+    std::vector<Rgb> palette;
+    std::vector<std::uint8_t> rgba;
+};
+
+// zlib's level for every PNG we write: see the README for what it costs.
+inline constexpr int kCompressionLevel = 6;
+
+// The PNG file's bytes, or nothing with error set.
+std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error);
+
+// Decodes a PNG of exactly width x height pixels (any colour type, bit depth
+// and interlacing); any other size is refused before its pixels are read.
+std::optional<DecodedPng> DecodePng(std::span<const unsigned char> png, int width, int height,
+                                    std::string& error);
+
+} // namespace cgcl
