@@ -24,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHelp = R"(usage: cgcl export [-o DIR] [--scale N] [--force] [-r] PATH...
+constexpr const char* kHelp =
+    R"(usage: cgcl export [-o DIR] [--scale N] [--force] [-r] [-j N] PATH...
 
 Writes each picture pair as BASE.png: an 8-bit indexed PNG whose palette is
 the pair's 256 colours exactly as the viewer shows them (each 5-bit channel
@@ -37,6 +38,7 @@ times 8), its pixels each index as stored.
                is mirrored under DIR, so that pairs of one name never meet
   --scale N    enlarge N times (1 to 64), each pixel a block of N x N
   --force      replace PNG files that exist; without it they are kept
+  -j N         use N threads (default: one for each core)
   -h, --help   show this text
 
 A pair that is not valid is reported with its reason and the others go on.
@@ -50,8 +52,8 @@ errors.
 )";
 
 constexpr OptionSpec kOptions[] = {
-    {'o', "output", true},     {0, "scale", true},   {0, "force", false},
-    {'r', "recursive", false}, {'h', "help", false},
+    {'o', "output", true},     {0, "scale", true},  {0, "force", false},
+    {'r', "recursive", false}, {'j', "jobs", true}, {'h', "help", false},
 };
 
 struct Job {
@@ -162,6 +164,13 @@ int RunExport(std::span<const std::string> args) {
             return UsageError("export", "--scale takes a whole number from 1 to 64");
         scale = *n;
     }
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (parsed->Has("jobs")) {
+        const auto n = ParseNumber(parsed->options.at("jobs"), 1, 1024);
+        if (!n)
+            return UsageError("export", "-j takes a whole number from 1 to 1024");
+        cores = static_cast<unsigned>(*n);
+    }
     if (parsed->operands.empty())
         return UsageError("export", "no PATH given");
     const bool force = parsed->Has("force");
@@ -237,7 +246,6 @@ int RunExport(std::span<const std::string> args) {
             progress.Step(finished);
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min<std::size_t>(cores, jobs.size());
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < workers; ++t) {
