@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Generate the application icon: res/vavava.ico and res/vavava.png.
+"""Generate the application icon: res/vavava.ico, res/vavava.png, and the
+theme icons res/icons/N/org.vavava.vavava.png for N = 32, 64, 128, 256.
 
 Design: a gold picture frame holding a wide little sunset banner, with a
 magnifying glass over its lower-right corner ("viewer for tiny pictures").
 32 x 32, 16 colours, transparent outside the artwork.
 
 The ICO holds a single 32x32 4-bit BMP image (BITMAPINFOHEADER, 16-entry
-palette, XOR bitmap, AND mask).  Standard library only, deterministic.
+palette, XOR bitmap, AND mask).  The theme icons are the same pixel art
+enlarged by whole factors, each pixel a square block, so it stays crisp.
+Standard library only, deterministic.
 
 Usage: python3 make_icon.py [output_dir]   (default: this script's folder)
 """
@@ -20,6 +23,8 @@ from png_writer import write_png  # noqa: E402
 
 N = 32
 T = None  # transparent pixel
+APP_ID = "org.vavava.vavava"
+THEME_SIZES = (32, 64, 128, 256)
 
 PALETTE = [
     (0, 0, 0),        # 0  black (used under transparent pixels)
@@ -165,14 +170,26 @@ def png_rows(img):
             for row in img]
 
 
+def scaled(rows, factor):
+    return [[p for p in row for _ in range(factor)]
+            for row in rows for _ in range(factor)]
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(
         os.path.abspath(__file__))
     img = draw()
     write_ico(os.path.join(out, "vavava.ico"), img)
-    write_png(os.path.join(out, "vavava.png"), png_rows(img))
-    print("wrote", os.path.join(out, "vavava.ico"),
-          os.path.join(out, "vavava.png"))
+    rows = png_rows(img)
+    write_png(os.path.join(out, "vavava.png"), rows)
+    written = [os.path.join(out, "vavava.ico"), os.path.join(out, "vavava.png")]
+    for size in THEME_SIZES:
+        folder = os.path.join(out, "icons", str(size))
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, APP_ID + ".png")
+        write_png(path, scaled(rows, size // N))
+        written.append(path)
+    print("wrote", *written)
 
 
 if __name__ == "__main__":

@@ -61,6 +61,8 @@ public:
         name.copy(program_name_, sizeof program_name_ - 1);
         program_name_[std::min(name.size(), sizeof program_name_ - 1)] = '\0';
         QCoreApplication::setApplicationName(QStringLiteral("vavava"));
+        // Ties the windows to the installed launcher and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.vavava.vavava"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
         app_ = std::make_unique<QApplication>(argc_, argv_);
         // The application ends when its main form closes, not with its last window.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -301,6 +302,32 @@ TEST_F(CgclTest, ThumbnailsKeepTheAspectWithCrispPixels) {
     }
     EXPECT_EQ(Cgcl({"thumbnail", at("none.cg"), at("t2.png")}).status, 1);
     EXPECT_FALSE(fs::exists(at("t2.png")));
+}
+
+// What a file manager does with our thumbnailer entry: fill in its Exec
+// line and run it, finding cgcl on the PATH.
+TEST_F(CgclTest, TheThumbnailerEntryMakesAThumbnail) {
+    std::string exec;
+    std::istringstream entry(test::Slurp(VAVAVA_SOURCE_DIR "/res/vavava.thumbnailer"));
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with("Exec="))
+            exec = line.substr(5);
+    ASSERT_FALSE(exec.empty());
+    test::WritePair(at("my pic"), BusyIndex, Words());
+    std::vector<std::string> argv;
+    std::istringstream words(exec);
+    for (std::string word; words >> word;)
+        argv.push_back(word == "%i"   ? at("my pic.cg")
+                       : word == "%o" ? at("thumb.png")
+                       : word == "%s" ? "256"
+                                      : word);
+    ASSERT_EQ(argv.at(0), "cgcl");
+    argv.erase(argv.begin());
+    const test::Outcome o = Cgcl(argv);
+    ASSERT_EQ(o.status, 0) << exec << ": " << o.err;
+    const auto pixels = test::PixelsOf(at("thumb.png"), 256, 116);
+    EXPECT_EQ(pixels[0], Shown(Words()[BusyIndex(0, 0)]));
+    EXPECT_EQ(pixels[115 * 256 + 255], Shown(Words()[BusyIndex(175, 79)]));
 }
 
 TEST_F(CgclTest, InfoTellsExactlyWhyAPairIsNotValid) {
