@@ -1,6 +1,7 @@
 #include "qt_window.h"
 
 #include "vcl/menus.h"
+#include "vcl/sys_utils.h"
 #include "win/uri_list.h"
 
 #include <QAction>
@@ -19,8 +20,8 @@ namespace host {
 
 namespace {
 
+// Menu captions come from the form resource, whose text is UTF-8.
 QString text_of(const AnsiString& bytes) {
-    // Invalid bytes show as U+FFFD; the bytes themselves stay untouched.
     return QString::fromUtf8(bytes.c_str(), bytes.Length());
 }
 
@@ -97,7 +98,10 @@ public:
     explicit FormWindow(WindowEvents& events)
         : events_(events), client_(new ClientArea(events, this)) {}
 
-    void SetCaption(const AnsiString& caption) override { setWindowTitle(text_of(caption)); }
+    void SetCaption(const AnsiString& caption) override {
+        // The caption's bytes are in the system code page, as paths are.
+        setWindowTitle(QString::fromStdString(TextForDisplay(caption.view())));
+    }
 
     void SetBounds(int left, int top, int width, int height) override {
         move(left, top);

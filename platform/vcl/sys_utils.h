@@ -50,6 +50,15 @@ CodePage CodePageFromCharset(std::string_view charset);
 
 std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage code_page);
 
+// Bytes in charset as UTF-8 text to show, with U+FFFD for each byte that is
+// not part of a valid character there.
+std::string DecodeToUtf8(std::string_view bytes, const char* charset);
+
+// Bytes in the system code page as UTF-8 text to show: CP932 when the
+// locale's code set is Shift_JIS (as ChangeFileExt reads it), else the
+// locale's own code set.
+std::string TextForDisplay(std::string_view bytes);
+
 // Kept by the process entry for ParamStr.
 void SetCommandLine(std::span<char* const> argv);
 

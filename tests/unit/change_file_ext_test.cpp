@@ -28,7 +28,14 @@ const Case kCases[] = {
     {"empty path", "", ".cl", ".cl"},
     {"CP932 character ending in 0x5C before the dot", "\x95\x5C.cg", "\x95\x5C.cl", "\x95\x5C.cl"},
     {"CP932 trail 0x5C is no delimiter", "a.b\x95\x5C", "a.cl", "a.b\x95\x5C.cl"},
-    {"CP932 trail 0x2E is no extension", "ab\x81\x2E", "ab\x81\x2E.cl", "ab\x81.cl"},
+    {"CP932 trail 0x7E belongs to its lead", "ab\x81\x7E.x", "ab\x81\x7E.cl", "ab\x81\x7E.cl"},
+    {"a '.' is never a second byte", "ab\x81\x2E", "ab\x81.cl", "ab\x81.cl"},
+    // UTF-8 names under a Shift_JIS locale: E5 86 99 is one UTF-8 character,
+    // but E5 86 pairs and 99 is a lead byte that no valid second byte follows.
+    {"UTF-8 name, lead byte before '.'", "\xE5\x86\x99.cg", "\xE5\x86\x99.cl", "\xE5\x86\x99.cl"},
+    {"UTF-8 folder, lead byte before '/'", "v1.\xE5\x86\x99/pic", "v1.\xE5\x86\x99/pic.cl",
+     "v1.\xE5\x86\x99/pic.cl"},
+    {"lead byte before a byte below 0x40", "a.b\x95\x3A", "a.b\x95\x3A.cl", "a.b\x95\x3A.cl"},
     {"lone lead byte at the end", "a.b\x95", "a.cl", "a.cl"},
 };
 
@@ -57,6 +64,28 @@ TEST(ChangeFileExt, CodePageComesFromTheCharset) {
     EXPECT_EQ(host::SystemCodePage(), CodePage::SingleByte);
     EXPECT_EQ(ChangeFileExt(AnsiString("a.b\x95\x5C"), ".cg"), AnsiString("a.b\x95\x5C.cg"));
     std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
+    const struct {
+        const char* bytes;
+        const char* charset;
+        const char* text;
+    } cases[] = {
+        {"\x95\x5C.cg", "CP932", "\u8868.cg"}, // a backslash as second byte
+        {"\x81\x2E", "CP932", "\uFFFD."},      // no character has a '.' second byte
+        {"ab\x95", "CP932", "ab\uFFFD"},       // cut short
+        {"a\xFF\xFE"
+         "b",
+         "UTF-8",
+         "a\uFFFD\uFFFD"
+         "b"},
+        {"caf\xE9", "ISO-8859-1", "caf\u00E9"},
+        {"plain", "no such code set", "plain"},
+        {"", "CP932", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::DecodeToUtf8(c.bytes, c.charset), c.text) << c.bytes << " in " << c.charset;
 }
 
 } // namespace
