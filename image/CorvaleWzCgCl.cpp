@@ -39,6 +39,10 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
     if (!cg.is_open()) {
         valid = false;
     } else {
+        // The file read must itself have the size: the name may have been
+        // given to another file since the status query.
+        if (cg.size() != static_cast<std::uint64_t>(Width()) * Height())
+            valid = false;
         bitmap->SetWidth(Width());
         bitmap->SetHeight(Height());
         // No per-byte test: the size was checked above. The stream buffer is

@@ -3,6 +3,7 @@
 #include "vcl/menus.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace host {
@@ -94,7 +95,7 @@ void HeadlessWindow::SetBounds(int left, int top, int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     if (visible_) {
-        screen_.Resize(ClientWidth(), ClientHeight(), 0);
+        resize_screen();
         events_.Resized(ClientWidth(), ClientHeight());
     }
 }
@@ -109,10 +110,19 @@ void HeadlessWindow::SetVisible(bool visible) {
     }
     // As a real window is shown: its size first, then the show, then the
     // whole client area painted.
-    screen_.Resize(ClientWidth(), ClientHeight(), 0);
+    resize_screen();
     events_.Resized(ClientWidth(), ClientHeight());
     events_.Showing();
     pending_.assign(1, Rect(0, 0, ClientWidth(), ClientHeight()));
+}
+
+void HeadlessWindow::resize_screen() {
+    try {
+        screen_.Resize(ClientWidth(), ClientHeight(), 0);
+    } catch (const std::bad_alloc&) {
+        // As a toolkit's own backing store fails at such a size and lives on.
+        screen_.Resize(0, 0, 0);
+    }
 }
 
 void HeadlessWindow::Update(const TRect& area) {

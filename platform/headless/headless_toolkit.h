@@ -114,6 +114,7 @@ private:
     friend class HeadlessToolkit;
     bool needs_paint() const { return !pending_.empty(); }
     void paint();
+    void resize_screen();
     // Posts event, dropped if this window is gone by the time it comes.
     void post(std::function<void()> event);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <new>
 
 TRect Intersect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -30,7 +31,11 @@ std::uint32_t default_system_color(int index) {
 
 std::uint32_t (*system_color)(int) = default_system_color;
 
+bool surface_allocation_fails = false;
+
 } // namespace
+
+void SetSurfaceAllocationFails(bool fails) { surface_allocation_fails = fails; }
 
 void SetSystemColorResolver(std::uint32_t (*resolver)(int index)) {
     system_color = resolver != nullptr ? resolver : default_system_color;
@@ -48,7 +53,10 @@ void Surface::Resize(int width, int height, std::uint32_t fill) {
     height = std::max(height, 0);
     if (width == width_ && height == height_)
         return;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, fill);
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (surface_allocation_fails && count > pixels_.size())
+        throw std::bad_alloc();
+    std::vector<std::uint32_t> pixels(count, fill);
     const int keep_w = std::min(width, width_);
     for (int y = 0; y < std::min(height, height_); ++y)
         std::copy_n(Row(y), keep_w, pixels.data() + static_cast<std::size_t>(y) * width);

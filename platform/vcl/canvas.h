@@ -53,6 +53,7 @@ public:
     std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
     // Keeps what the old size and the new one share; the rest is filled.
+    // Throws std::bad_alloc, and changes nothing, when the memory is not there.
     void Resize(int width, int height, std::uint32_t fill);
 
     void Changed(const TRect& area) const;
@@ -63,6 +64,9 @@ private:
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
+
+// Test hook: while set, growing a surface fails as if memory had run out.
+void SetSurfaceAllocationFails(bool fails);
 
 // System colours come from the window toolkit when there is one.
 void SetSystemColorResolver(std::uint32_t (*resolver)(int index));

@@ -4,6 +4,7 @@
 #include "win/shell.h"
 
 #include <algorithm>
+#include <new>
 
 TApplication* Application = nullptr;
 
@@ -156,7 +157,16 @@ void TForm::Showing() {
 void TForm::Resized(int client_width, int client_height) {
     event_boundary([&] {
         const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
-        surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
+        try {
+            surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
+        } catch (const std::bad_alloc&) {
+            // A window too large for the memory there is: show nothing of
+            // ours rather than end, and paint all of it anew once a size
+            // fits again.
+            surface_.Resize(0, 0, 0);
+            invalid_.clear();
+            return;
+        }
         for (const TRect& part : newly_exposed(before, Rect(0, 0, client_width, client_height)))
             InvalidateRect(part);
         if (OnResize)

@@ -43,6 +43,7 @@ RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {
         setstate(std::ios::failbit);
         return;
     }
+    size_ = static_cast<std::uint64_t>(st.st_size);
     buffer_ = std::make_unique<FileReadBuffer>(fd);
     rdbuf(buffer_.get()); // also clears the state
 }

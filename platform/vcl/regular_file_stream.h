@@ -1,6 +1,7 @@
 // A binary input file stream that opens regular files only.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -34,10 +35,13 @@ public:
     ~RegularFileStream() override;
 
     bool is_open() const { return buffer_ != nullptr; }
+    // The size of the file that was opened, from its descriptor.
+    std::uint64_t size() const { return size_; }
     void close();
 
 private:
     std::unique_ptr<FileReadBuffer> buffer_;
+    std::uint64_t size_ = 0;
 };
 
 // Test hook: called with the path just before each open, so that a test can

@@ -51,6 +51,9 @@ std::vector<std::string> DecodeUriList(std::string_view uri_list) {
         }
         if (!line.starts_with('/'))
             continue;
+        // The path ends where a query or a fragment begins; a '#' or '?' in
+        // a name itself comes escaped.
+        line = line.substr(0, line.find_first_of("?#"));
         std::string path;
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (line[i] == '%' && i + 2 < line.size() && hex_digit(line[i + 1]) >= 0 &&

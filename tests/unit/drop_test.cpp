@@ -37,6 +37,8 @@ TEST(DropHandles, UriListsGiveLocalPathsAsBytes) {
         {"file://otherhost/x.cg\r\nhttp://h/x.cg\r\nsmb://h/x.cg", {}},
         {"FILE:/x.cg\n", {"/x.cg"}},
         {"file:///a%00b.cg\r\nfile:///tmp/100%.cg\r\n", {"/tmp/100%.cg"}},
+        {"file:///dir/pic.cg#x\r\nfile:///dir/b.cg?q=1#f\r\n", {"/dir/pic.cg", "/dir/b.cg"}},
+        {"file:///dir/a%23b%3F.cg", {"/dir/a#b?.cg"}},
         {"", {}},
     };
     for (const auto& c : cases)

@@ -71,4 +71,24 @@ TEST_F(Form1Test, ShortcutsOpenThroughTheDialogAndEndTheApplication) {
     EXPECT_EQ(window.Screen().Pixel(175, 0), 0xFFF8F8F8u) << "the picture is not on screen";
 }
 
+TEST_F(Form1Test, AWindowTooLargeForMemoryLeavesTheViewerAlive) {
+    Start(dir / "p.cg");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = WindowOf(Form1);
+    host::SetSurfaceAllocationFails(true);
+    window.Resize(25000, 25000);
+    toolkit->ProcessEvents();
+    host::SetSurfaceAllocationFails(false);
+    EXPECT_TRUE(toolkit->ErrorBoxes().empty());
+
+    window.Resize(300, 200);
+    toolkit->ProcessEvents();
+    const host::Surface& screen = window.Screen();
+    ASSERT_EQ(screen.Width(), 300);
+    EXPECT_EQ(screen.Pixel(175, 0), 0xFFF8F8F8u) << "the picture is not back";
+    EXPECT_EQ(screen.Pixel(250, 100), host::ColorToRgb(clWindow)) << "the background is not back";
+    EXPECT_EQ(screen.Pixel(100, 150), host::ColorToRgb(clWindow)) << "the background is not back";
+}
+
 } // namespace

@@ -22,6 +22,7 @@ protected:
     }
 
     void TearDown() override {
+        host::SetSurfaceAllocationFails(false);
         host::DoneApplication();
         toolkit = nullptr;
         EXPECT_EQ(host::LiveDrops(), 0) << "a drop handle was never finished";

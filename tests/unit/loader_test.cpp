@@ -172,18 +172,24 @@ TEST_F(LoaderTest, ThingsThatAreNotRegularFilesDoNotOpen) {
     }
 }
 
-TEST_F(LoaderTest, APixelFileCutShortAfterTheSizeCheckIsInvalid) {
-    WritePair("x");
-    static std::string cut;
-    cut = dir / "x.cg";
-    host::SetBeforeOpenHook([](const char* path) {
-        if (path == cut)
-            truncate(path, 1000);
-    });
-    CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
-    host::SetBeforeOpenHook(nullptr);
-    EXPECT_FALSE(picture.IsValid());
-    EXPECT_EQ(picture.GetBitmap()->Width(), kWidth);
+TEST_F(LoaderTest, APixelFileChangedAfterTheSizeCheckIsInvalid) {
+    // Between the status query and the open, the file is cut short, or
+    // replaced by a longer one whose first 14080 bytes look like a picture.
+    static std::string target;
+    static std::size_t new_size;
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{20000}}) {
+        WritePair("x");
+        target = dir / "x.cg";
+        new_size = size;
+        host::SetBeforeOpenHook([](const char* path) {
+            if (path == target)
+                test::WriteFile(target, PixelFile(new_size));
+        });
+        CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+        host::SetBeforeOpenHook(nullptr);
+        EXPECT_FALSE(picture.IsValid()) << size << " bytes";
+        EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
+    }
 }
 
 TEST_F(LoaderTest, TheEmptyPathNamesDotFilesInTheCurrentFolder) {
