@@ -7,15 +7,21 @@
 #include "vcl/sys_utils.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QSettings>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -33,6 +39,81 @@ std::uint32_t qt_system_color(int index) {
     default:
         return palette.color(QPalette::Window).rgb();
     }
+}
+
+// A usable runtime folder as the base directory specification has it: a
+// directory of ours, not a link, that only we may enter.
+bool usable_runtime_folder(const char* path) {
+    struct stat st {};
+    return path != nullptr && path[0] == '/' && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// While QApplication starts, Qt looks in the runtime folder for a sign that
+// it runs in a sandbox, and when there is no usable one it creates a folder
+// of its own in the temporary folder. The viewer writes nothing: for that
+// moment Qt finds no runtime folder, and none can be made where it would
+// look (below /dev/null, which is no folder). The two warnings this makes it
+// print are left out.
+class WithoutRuntimeFolder {
+public:
+    WithoutRuntimeFolder() {
+        if (usable_runtime_folder(std::getenv("XDG_RUNTIME_DIR")))
+            return;
+        active_ = true;
+        saved_runtime_ = save("XDG_RUNTIME_DIR");
+        saved_tmpdir_ = save("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", "/dev/null");
+        previous_handler_ = qInstallMessageHandler(drop_runtime_warnings);
+    }
+    ~WithoutRuntimeFolder() {
+        if (!active_)
+            return;
+        qInstallMessageHandler(previous_handler_);
+        restore("XDG_RUNTIME_DIR", saved_runtime_);
+        restore("TMPDIR", saved_tmpdir_);
+    }
+    WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
+    WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
+
+private:
+    static std::optional<QByteArray> save(const char* name) {
+        if (!qEnvironmentVariableIsSet(name))
+            return std::nullopt;
+        return qgetenv(name);
+    }
+    static void restore(const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    static void drop_runtime_warnings(QtMsgType type, const QMessageLogContext& context,
+                                      const QString& message) {
+        if (!message.startsWith(QLatin1String("QStandardPaths:")) && previous_handler_ != nullptr)
+            previous_handler_(type, context, message);
+        else if (!message.startsWith(QLatin1String("QStandardPaths:")))
+            std::cerr << message.toStdString() << std::endl;
+    }
+
+    bool active_ = false;
+    std::optional<QByteArray> saved_runtime_;
+    std::optional<QByteArray> saved_tmpdir_;
+    static inline QtMessageHandler previous_handler_ = nullptr;
+};
+
+// Without a session bus, libdbus starts one (dbus-launch, which outlives us
+// and writes below ~/.dbus) for the first program that asks for it. The menu
+// bar no longer asks; the accessibility bridge asks the session bus where the
+// accessibility bus is, unless AT_SPI_BUS_ADDRESS, the accessibility
+// toolkit's own override, tells it. With no session bus there is no
+// accessibility bus to be told of either, so it is pointed at one that
+// cannot exist. With a session bus nothing changes.
+void keep_off_the_session_bus() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"))
+        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
 }
 
 class QtToolkit final : public Toolkit {
@@ -64,7 +145,14 @@ public:
         // Ties the windows to the installed launcher and its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.vavava.vavava"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
-        app_ = std::make_unique<QApplication>(argc_, argv_);
+        // The menu bar is always the window's own; a native one would first
+        // ask the desktop over D-Bus for a global menu.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+        keep_off_the_session_bus();
+        {
+            const WithoutRuntimeFolder no_runtime_folder;
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        }
         // The application ends when its main form closes, not with its last window.
         app_->setQuitOnLastWindowClosed(false);
         SetSystemColorResolver(qt_system_color);

@@ -327,3 +327,31 @@ log "window $win \"vavaVA\""
 quit_viewer "$win"
 no_settings_written
 log "case B passed"
+
+# --- case C: no session bus, no runtime folder --------------------------------
+
+# Qt would make a runtime folder of its own in the temporary folder, and
+# libdbus would start a session bus (which outlives the viewer and writes to
+# the home folder); the viewer must do neither. A runtime folder that is
+# named but missing must not be made either.
+tmp="$work/tmp"
+mkdir -p "$tmp"
+buses_before=$(pgrep -f 'dbus-launch --autolaunch' | sort || true)
+for runtime in unset "$work/missing-runtime"; do
+  if [ "$runtime" = unset ]; then
+    start_viewer bare "$demo" -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR TMPDIR="$tmp"
+  else
+    start_viewer bare "$demo" -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime" TMPDIR="$tmp"
+  fi
+  win=$(wait_window_named "$caption" 100) || fail "no window named \"$caption\" within 10 s without a bus; $(viewer_state)"
+  expect_picture "$win" demo-without-bus
+  quit_viewer "$win"
+  no_settings_written
+  made=$(find "$tmp" -mindepth 1 2>/dev/null || true)
+  [ -z "$made" ] || fail "the viewer made something in the temporary folder:
+$made"
+  [ ! -e "$work/missing-runtime" ] || fail "the viewer made the missing runtime folder"
+  buses_after=$(pgrep -f 'dbus-launch --autolaunch' | sort || true)
+  [ "$buses_after" = "$buses_before" ] || fail "a session bus was started: $(pgrep -af dbus-launch)"
+done
+log "case C passed"
