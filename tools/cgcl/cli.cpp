@@ -78,6 +78,23 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max) {
     return value;
 }
 
+std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
+                                           std::span<const OptionSpec> specs, const char* command,
+                                           const char* help, int& exit) {
+    std::string error;
+    auto parsed = ParseArgs(args, specs, error);
+    if (!parsed) {
+        exit = UsageError(command, error);
+        return std::nullopt;
+    }
+    if (parsed->Has("help")) {
+        std::fputs(help, stdout);
+        exit = kExitOk;
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 int UsageError(const std::string& command, const std::string& error) {
     Complain(error + " (see 'cgcl " + command + " --help')");
     return kExitUsage;

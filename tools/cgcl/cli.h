@@ -37,4 +37,10 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max);
 // Reports a usage error, with the hint to ask for help, and returns kExitUsage.
 int UsageError(const std::string& command, const std::string& error);
 
+// A command's own arguments. Nothing, with exit set, when the command is
+// done already: its help was asked for and shown, or a usage error reported.
+std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
+                                           std::span<const OptionSpec> specs, const char* command,
+                                           const char* help, int& exit);
+
 } // namespace cgcl

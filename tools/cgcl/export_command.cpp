@@ -149,14 +149,11 @@ std::string run_job(const Job& job, int scale, bool force) {
 } // namespace
 
 int RunExport(std::span<const std::string> args) {
-    std::string error;
-    const auto parsed = ParseArgs(args, kOptions, error);
+    int exit = kExitOk;
+    const auto parsed = ParseCommandLine(args, kOptions, "export", kHelp, exit);
     if (!parsed)
-        return UsageError("export", error);
-    if (parsed->Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
+        return exit;
+    std::string error;
     int scale = 1;
     if (parsed->Has("scale")) {
         const auto n = ParseNumber(parsed->options.at("scale"), 1, 64);

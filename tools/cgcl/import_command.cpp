@@ -63,14 +63,11 @@ std::string png_error(const std::string& file, const std::string& error) {
 } // namespace
 
 int RunImport(std::span<const std::string> args) {
-    std::string error;
-    const auto parsed = ParseArgs(args, kOptions, error);
+    int exit = kExitOk;
+    const auto parsed = ParseCommandLine(args, kOptions, "import", kHelp, exit);
     if (!parsed)
-        return UsageError("import", error);
-    if (parsed->Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
+        return exit;
+    std::string error;
     if (parsed->operands.size() != 1)
         return UsageError("import", parsed->operands.empty() ? "no FILE.png given"
                                                              : "one FILE.png at a time");

@@ -82,14 +82,10 @@ std::string json_number(const std::optional<std::uint64_t>& n) {
 } // namespace
 
 int RunInfo(std::span<const std::string> args) {
-    std::string error;
-    const auto parsed = ParseArgs(args, kOptions, error);
+    int exit = kExitOk;
+    const auto parsed = ParseCommandLine(args, kOptions, "info", kHelp, exit);
     if (!parsed)
-        return UsageError("info", error);
-    if (parsed->Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
+        return exit;
     if (parsed->operands.empty())
         return UsageError("info", "no PATH given");
     const bool json = parsed->Has("json");

@@ -33,14 +33,11 @@ constexpr OptionSpec kOptions[] = {{'s', "size", true}, {'h', "help", false}};
 } // namespace
 
 int RunThumbnail(std::span<const std::string> args) {
-    std::string error;
-    const auto parsed = ParseArgs(args, kOptions, error);
+    int exit = kExitOk;
+    const auto parsed = ParseCommandLine(args, kOptions, "thumbnail", kHelp, exit);
     if (!parsed)
-        return UsageError("thumbnail", error);
-    if (parsed->Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
+        return exit;
+    std::string error;
     int size = 128;
     if (parsed->Has("size")) {
         const auto n = ParseNumber(parsed->options.at("size"), 1, 4096);
