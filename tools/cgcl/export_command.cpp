@@ -138,8 +138,6 @@ std::string run_job(const Job& job, int scale, bool force) {
     const auto png = EncodePng(image, error);
     if (!png)
         return job.output + ": " + error;
-    if (!force && Exists(job.output))
-        return job.output + ": it exists (use --force to replace it)";
     StagedFile file;
     if (!file.Write(job.output, *png, error) || !file.Commit(force, error))
         return job.output + ": " + error;

@@ -89,17 +89,39 @@ StagedFile::~StagedFile() {
         ::unlink(temporary_.c_str());
 }
 
-bool StagedFile::Write(const std::string& path, std::span<const unsigned char> bytes,
-                       std::string& error) {
+std::string StagedFile::temporary_name() const {
     static std::atomic<unsigned> counter = 0;
     thread_local std::mt19937 random(std::random_device{}());
+    // Hidden, and named after the file it becomes, so that a stray one is
+    // recognisable.
+    std::string name = folder_of(path_);
+    name += "/.";
+    name += name_of(path_);
+    name += ".cgcl-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    name += '-';
+    name += std::to_string(random() % 1000000);
+    return name;
+}
+
+bool StagedFile::Write(const std::string& path, std::span<const unsigned char> bytes,
+                       std::string& error) {
     path_ = path;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        // Hidden, and named after the file it becomes, so a stray one is
-        // recognisable; O_EXCL makes it ours alone.
-        temporary_ = folder_of(path) + "/." + name_of(path) + ".cgcl-" +
-                     std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                     std::to_string(random() % 1000000);
+    // A file with no name until it is complete: nothing can see it half
+    // written, and the folder changes once, when it gets its name.
+    fd_ = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // It gets its name through /proc; without /proc it could get none.
+    if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    unnamed_ = fd_ >= 0;
+    // Where the file system has no unnamed files, a hidden temporary one;
+    // O_EXCL makes it ours alone.
+    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+        temporary_ = temporary_name();
         fd_ =
             ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0 && errno != EEXIST) {
@@ -120,23 +142,57 @@ bool StagedFile::Write(const std::string& path, std::span<const unsigned char> b
     return true;
 }
 
+bool StagedFile::link_unnamed(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool StagedFile::Commit(bool replace, std::string& error) {
-    if (fd_ < 0 || temporary_.empty()) {
+    if (fd_ < 0) {
         error = "nothing was written";
         return false;
     }
-    // Only a file that replaces another must be on the disk before the
-    // rename; a crash can then cost the new file, never the old one.
-    if (replace && Exists(path_) && ::fsync(fd_) != 0) {
+    const bool replacing = replace && Exists(path_);
+    // Only a file that replaces another must be on the disk before it takes
+    // the name; a crash can then cost the new file, never the old one.
+    if (replacing && ::fsync(fd_) != 0) {
         error = system_error(errno);
         return false;
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        error = system_error(errno);
-        return false;
+    if (unnamed_) {
+        // A link never replaces: the name is the file's at once, or taken.
+        if (!replacing) {
+            if (link_unnamed(path_)) {
+                ::close(fd_);
+                fd_ = -1;
+                return true;
+            }
+            if (errno == EEXIST || !replace) {
+                error =
+                    errno == EEXIST ? "it exists (use --force to replace it)" : system_error(errno);
+                return false;
+            }
+        }
+        // Replacing takes a rename, from a name of its own.
+        bool linked = false;
+        for (int attempt = 0; !linked && attempt < 100; ++attempt) {
+            temporary_ = temporary_name();
+            linked = link_unnamed(temporary_);
+            if (!linked && errno != EEXIST)
+                break;
+        }
+        if (!linked) {
+            error = system_error(errno);
+            temporary_.clear();
+            return false;
+        }
     }
+    const int fd = fd_;
     fd_ = -1;
+    if (::close(fd) != 0) {
+        error = system_error(errno);
+        return false;
+    }
     int rc;
     if (replace) {
         rc = ::rename(temporary_.c_str(), path_.c_str());

@@ -30,9 +30,13 @@ public:
     bool Commit(bool replace, std::string& error);
 
 private:
+    std::string temporary_name() const;
+    bool link_unnamed(const std::string& name);
+
     std::string path_;
-    std::string temporary_;
+    std::string temporary_; // the file's name until it is committed, if it has one
     int fd_ = -1;
+    bool unnamed_ = false; // made with O_TMPFILE
 };
 
 // Whether anything, even a dangling link, has this name.

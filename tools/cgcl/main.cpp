@@ -6,6 +6,7 @@
 #include "vcl/sys_utils.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ usage errors.
 int main(int argc, char** argv) {
     // Not a console build of the viewer: no destruction lines among our messages.
     IsConsole = false;
+    // Each PNG's compressor takes a few hundred KB and gives them back. By
+    // default glibc maps such blocks afresh and unmaps them each time, which
+    // across threads costs more than the compression; keep them instead.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     host::SetCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     if (args.empty()) {
