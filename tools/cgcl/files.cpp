@@ -113,7 +113,8 @@ bool StagedFile::Write(const std::string& path, std::span<const unsigned char> b
     // written, and the folder changes once, when it gets its name.
     fd_ = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // It gets its name through /proc; without /proc it could get none.
-    if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+    static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+    if (fd_ >= 0 && !have_proc) {
         ::close(fd_);
         fd_ = -1;
     }
