@@ -20,12 +20,18 @@ FileReadBuffer::~FileReadBuffer() { ::close(fd_); }
 FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
+    // The end stays the end: a reader that goes on asking (the loader reads
+    // a short pixel file to its full size) must not cost a read(2) a byte.
+    if (at_end_)
+        return traits_type::eof();
     ssize_t n;
     do
         n = ::read(fd_, buffer_, sizeof buffer_);
     while (n < 0 && errno == EINTR);
-    if (n <= 0)
+    if (n <= 0) {
+        at_end_ = true;
         return traits_type::eof();
+    }
     setg(buffer_, buffer_, buffer_ + n);
     return traits_type::to_int_type(*gptr());
 }

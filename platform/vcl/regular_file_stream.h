@@ -22,6 +22,7 @@ protected:
 
 private:
     int fd_;
+    bool at_end_ = false;
     char buffer_[16384];
 };
 

@@ -3,6 +3,7 @@
 #include "fmwzcgcl.h"
 #include "headless_support.h"
 
+#include <filesystem>
 #include <span>
 
 namespace {
@@ -89,6 +90,28 @@ TEST_F(Form1Test, AWindowTooLargeForMemoryLeavesTheViewerAlive) {
     EXPECT_EQ(screen.Pixel(175, 0), 0xFFF8F8F8u) << "the picture is not back";
     EXPECT_EQ(screen.Pixel(250, 100), host::ColorToRgb(clWindow)) << "the background is not back";
     EXPECT_EQ(screen.Pixel(100, 150), host::ColorToRgb(clWindow)) << "the background is not back";
+}
+
+TEST_F(Form1Test, TenThousandLoadsInARowLeaveNoGdiObjectBehind) {
+    // Valid, missing, short and colourless pairs, in turn.
+    test::WritePair(dir / "short", [](int x, int) { return x; }, {0x7C00});
+    std::filesystem::resize_file(dir / "short.cg", 100);
+    test::WriteFile(dir / "nocl.cg", std::vector<unsigned char>(14080));
+    const std::string names[] = {dir / "p.cg", dir / "none.cg", dir / "short.cl", dir / "nocl.cg",
+                                 dir / "p.cl"};
+    Start(dir / "p.cg");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    int shown = 0;
+    for (int i = 0; i < 10000; ++i) {
+        shown += Form1->LoadImage(names[i % 5]);
+        // The one current picture: its colour table's palette and its bitmap's.
+        ASSERT_LE(host::LiveGdiObjects(), gdi_before_ + 2) << "after load " << i;
+    }
+    EXPECT_EQ(shown, 4000);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(WindowOf(Form1).Screen().Pixel(175, 0), 0xFFF8F8F8u);
+    // TearDown frees the form and checks that the count is back where it began.
 }
 
 } // namespace
