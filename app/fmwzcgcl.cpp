@@ -15,6 +15,7 @@ const host::MethodTable& PublishedMethods() {
         {"FormPaint", host::NotifyMethod(&TForm1::FormPaint)},
         {"FormCreate", host::NotifyMethod(&TForm1::FormCreate)},
         {"FormClose", host::CloseMethod(&TForm1::FormClose)},
+        {"FormKeyDown", host::KeyMethod(&TForm1::FormKeyDown)},
     };
     return methods;
 }
@@ -37,6 +38,7 @@ TForm1::~TForm1() {
 }
 
 bool TForm1::LoadImage(AnsiString path) {
+    FLastPath = path;
     if (FCgCl != nullptr) {
         delete FCgCl;
         // A constructor that throws below must not leave the destroyed picture
@@ -73,6 +75,58 @@ void TForm1::FormPaint(TObject*) { DrawPicture(); }
 void TForm1::FormResize(TObject*) { DrawPicture(); }
 
 void TForm1::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+    using folder_order::Step;
+    // Keys with Ctrl or Alt belong to shortcuts, now or later.
+    if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return;
+    Step step;
+    switch (Key) {
+    case VK_RIGHT:
+    case VK_NEXT:
+    case VK_SPACE:
+        step = Step::Next;
+        break;
+    case VK_LEFT:
+    case VK_PRIOR:
+    case VK_BACK:
+        step = Step::Previous;
+        break;
+    case VK_HOME:
+        step = Step::First;
+        break;
+    case VK_END:
+        step = Step::Last;
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+    StepThroughFolder(step);
+}
+
+void TForm1::StepThroughFolder(folder_order::Step step) {
+    // The folder is read now, never kept: what is shown is what is there.
+    const std::string last = FLastPath.str();
+    const std::string folder(folder_order::FolderOf(last));
+    auto names = folder_order::PixelFiles(folder);
+    if (!names)
+        return;
+    const std::string current(folder_order::NameOf(ChangeFileExt(FLastPath, ".cg").view()));
+    folder_order::StepOrder order(std::move(*names), current, step);
+    while (const auto name = order.Next()) {
+        const AnsiString path = AnsiString(folder + *name);
+        if (*name == current && FCgCl != nullptr && FCgCl->IsValid())
+            return; // already there
+        // Pairs that are not valid are passed over; the one to show is
+        // loaded the one way any picture is.
+        if (!CorvaleWzCgCl(path).IsValid())
+            continue;
+        LoadImage(path);
+        return;
+    }
+}
 
 void TForm1::Open1Click(TObject*) {
     OpenDialog1->Filter = "CG Files(*.cg)|*.cg";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorvaleWzCgCl.h"
+#include "folder_order.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
@@ -19,11 +20,15 @@ public: // published: what the form resource names
     void FormPaint(TObject* Sender);
     void FormCreate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
 private:
     CorvaleWzCgCl* FCgCl;
+    // The last path given to LoadImage: where the stepping keys start.
+    AnsiString FLastPath;
 
     void DrawPicture();
+    void StepThroughFolder(folder_order::Step step);
 
 public:
     explicit TForm1(TComponent* Owner);

@@ -187,10 +187,13 @@ void HeadlessWindow::ChooseMenu(std::initializer_list<std::string_view> captions
 
 void HeadlessWindow::PressKey(const KeyStroke& key) {
     post([this, key] {
-        if (menu_ == nullptr || key.key == Key::None)
+        if (key.key == Key::None)
             return;
-        if (TMenuItem* item = find_by_shortcut(menu_->Items, key))
+        if (TMenuItem* item = menu_ != nullptr ? find_by_shortcut(menu_->Items, key) : nullptr) {
             events_.MenuItemChosen(item);
+            return;
+        }
+        events_.KeyDown(VirtualKeyOf(key.key), ShiftStateOf(key));
     });
 }
 

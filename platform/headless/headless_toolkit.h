@@ -85,7 +85,8 @@ public:
     void PressCloseButton();
     // The menu item reached through these captions ("&File", "E&xit").
     void ChooseMenu(std::initializer_list<std::string_view> captions);
-    // Chooses the first menu item whose shortcut is this key.
+    // Chooses the first menu item whose shortcut is this key; a key no
+    // shortcut takes goes to the form.
     void PressKey(const KeyStroke& key);
     void Drop(std::vector<std::string> names);
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -42,6 +43,17 @@ constexpr std::pair<Key, Qt::Key> kNamedKeys[] = {
     {Key::Insert, Qt::Key_Insert},
     {Key::Delete, Qt::Key_Delete},
 };
+
+Key key_of(int qt_key) {
+    if ((qt_key >= 'A' && qt_key <= 'Z') || (qt_key >= '0' && qt_key <= '9'))
+        return static_cast<Key>(qt_key);
+    if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (qt_key - Qt::Key_F1));
+    for (const auto& [ours, theirs] : kNamedKeys)
+        if (theirs == qt_key)
+            return ours;
+    return Key::None;
+}
 
 QKeySequence key_sequence(const KeyStroke& stroke) {
     const int key = static_cast<int>(stroke.key);
@@ -96,7 +108,10 @@ private:
 class FormWindow final : public QWidget, public NativeWindow {
 public:
     explicit FormWindow(WindowEvents& events)
-        : events_(events), client_(new ClientArea(events, this)) {}
+        : events_(events), client_(new ClientArea(events, this)) {
+        // Keys that no shortcut takes come to the window itself.
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
     void SetCaption(const AnsiString& caption) override {
         // The caption's bytes are in the system code page, as paths are.
@@ -146,6 +161,18 @@ protected:
             event->accept();
         else
             event->ignore();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const Key key = key_of(event->key());
+        if (key == Key::None) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const Qt::KeyboardModifiers m = event->modifiers();
+        events_.KeyDown(VirtualKeyOf(key),
+                        ShiftStateOf({key, (m & Qt::ControlModifier) != 0,
+                                      (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0}));
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override {

@@ -5,6 +5,7 @@
 #include "sys_utils.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class TObject {
@@ -18,6 +19,28 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+enum TShiftStateValue { ssShift, ssAlt, ssCtrl };
+
+// The modifier keys held, as the class library's set of them.
+class TShiftState {
+public:
+    TShiftState() = default;
+    TShiftState(std::initializer_list<TShiftStateValue> values) {
+        for (TShiftStateValue v : values)
+            bits_ |= 1u << v;
+    }
+    bool Contains(TShiftStateValue value) const { return (bits_ >> value & 1u) != 0; }
+    void Include(TShiftStateValue value) { bits_ |= 1u << value; }
+    bool Empty() const { return bits_ == 0; }
+    friend bool operator==(const TShiftState&, const TShiftState&) = default;
+
+private:
+    unsigned bits_ = 0;
+};
+
+// Key is a virtual-key code; a handler may set it to 0 to say it took the key.
+using TKeyEvent = std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 // A component is owned by another, which destroys it, last created first,

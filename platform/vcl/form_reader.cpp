@@ -158,7 +158,19 @@ void FormReader::Read(TForm& form, const FormObject& obj, const MethodTable& met
             form.OnPaint = notify_event(form, obj, name, v, methods);
         else if (name == "OnResize")
             form.OnResize = notify_event(form, obj, name, v, methods);
-        else if (name == "OnClose") {
+        else if (name == "KeyPreview")
+            form.KeyPreview = integer_of(obj, name, v) != 0;
+        else if (name == "OnKeyDown") {
+            const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
+            if (it == methods.end() || !it->second.key)
+                throw EReadError("Error reading " + obj.name + ".OnKeyDown: method " + v.text +
+                                 " not found");
+            auto method = it->second.key;
+            form.OnKeyDown = [&form, method](TObject* sender, unsigned short& key,
+                                             TShiftState shift) {
+                method(form, sender, key, shift);
+            };
+        } else if (name == "OnClose") {
             const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
             if (it == methods.end() || !it->second.close)
                 throw EReadError("Error reading " + obj.name + ".OnClose: method " + v.text +

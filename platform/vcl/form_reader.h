@@ -17,16 +17,25 @@ namespace host {
 struct Method {
     std::function<void(TForm&, TObject*)> notify;
     std::function<void(TForm&, TObject*, TCloseAction&)> close;
+    std::function<void(TForm&, TObject*, unsigned short&, TShiftState)> key;
 };
 using MethodTable = std::map<std::string, Method, std::less<>>;
 
 template <class F> Method NotifyMethod(void (F::*method)(TObject*)) {
     return {[method](TForm& form, TObject* sender) { (static_cast<F&>(form).*method)(sender); },
+            {},
             {}};
 }
 template <class F> Method CloseMethod(void (F::*method)(TObject*, TCloseAction&)) {
-    return {{}, [method](TForm& form, TObject* sender, TCloseAction& action) {
+    return {{},
+            [method](TForm& form, TObject* sender, TCloseAction& action) {
                 (static_cast<F&>(form).*method)(sender, action);
+            },
+            {}};
+}
+template <class F> Method KeyMethod(void (F::*method)(TObject*, unsigned short&, TShiftState)) {
+    return {{}, {}, [method](TForm& form, TObject* sender, unsigned short& key, TShiftState shift) {
+                (static_cast<F&>(form).*method)(sender, key, shift);
             }};
 }
 

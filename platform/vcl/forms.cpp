@@ -209,6 +209,13 @@ void TForm::MenuItemChosen(TMenuItem* item) {
     event_boundary([&] { item->Click(); });
 }
 
+void TForm::KeyDown(unsigned short key, TShiftState shift) {
+    // The form has no controls of its own, so a key reaches it only through
+    // the preview, as on the original platform.
+    if (KeyPreview && OnKeyDown)
+        event_boundary([&] { OnKeyDown(this, key, shift); });
+}
+
 void TForm::FilesDropped(std::vector<std::string> names) {
     event_boundary([&] {
         TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))),

@@ -72,6 +72,9 @@ public:
     TNotifyEvent OnPaint;
     TNotifyEvent OnResize;
     TCloseEvent OnClose;
+    TKeyEvent OnKeyDown;
+    // The form sees keys before its controls do.
+    bool KeyPreview = false;
 
 protected:
     // The published components of the form resource, for the member
@@ -92,6 +95,7 @@ private:
     void Paint() override;
     bool CloseRequested() override;
     void MenuItemChosen(TMenuItem* item) override;
+    void KeyDown(unsigned short key, TShiftState shift) override;
     void FilesDropped(std::vector<std::string> names) override;
 
     host::NativeWindow& native();

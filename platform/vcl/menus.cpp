@@ -39,6 +39,29 @@ constexpr std::pair<int, Key> kNamedKeys[] = {
 
 } // namespace
 
+unsigned short VirtualKeyOf(Key key) {
+    const int k = static_cast<int>(key);
+    if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9'))
+        return static_cast<unsigned short>(k);
+    if (k >= static_cast<int>(Key::F1) && k < static_cast<int>(Key::F1) + 24)
+        return static_cast<unsigned short>(0x70 + k - static_cast<int>(Key::F1));
+    for (const auto& [code, named] : kNamedKeys)
+        if (named == key)
+            return static_cast<unsigned short>(code);
+    return 0;
+}
+
+TShiftState ShiftStateOf(const KeyStroke& stroke) {
+    TShiftState shift;
+    if (stroke.shift)
+        shift.Include(ssShift);
+    if (stroke.alt)
+        shift.Include(ssAlt);
+    if (stroke.ctrl)
+        shift.Include(ssCtrl);
+    return shift;
+}
+
 KeyStroke DecodeShortCut(TShortCut shortcut) {
     const int vk = shortcut & 0xFF;
     Key key = Key::None;

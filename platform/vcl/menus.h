@@ -48,6 +48,10 @@ struct KeyStroke {
 // backend offers as a shortcut.
 KeyStroke DecodeShortCut(TShortCut shortcut);
 
+// The virtual-key code of a key; 0 for Key::None.
+unsigned short VirtualKeyOf(Key key);
+TShiftState ShiftStateOf(const KeyStroke& stroke);
+
 } // namespace host
 
 class TMenuItem : public TComponent {

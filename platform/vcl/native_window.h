@@ -5,6 +5,7 @@
 
 #include "ansi_string.h"
 #include "canvas.h"
+#include "classes.h"
 #include "dialogs.h"
 #include "icon.h"
 #include "win/window.h"
@@ -32,6 +33,8 @@ public:
     // True when the form lets itself be closed.
     virtual bool CloseRequested() = 0;
     virtual void MenuItemChosen(TMenuItem* item) = 0;
+    // A key that no menu shortcut took: its virtual-key code and modifiers.
+    virtual void KeyDown(unsigned short key, TShiftState shift) = 0;
     virtual void FilesDropped(std::vector<std::string> names) = 0;
     // The client area's pixels.
     virtual const Surface& ClientSurface() const = 0;

@@ -5,6 +5,16 @@
 
 inline constexpr UINT WM_DROPFILES = 0x0233;
 
+// Virtual-key codes of the keys the viewer answers.
+inline constexpr WORD VK_BACK = 0x08;
+inline constexpr WORD VK_SPACE = 0x20;
+inline constexpr WORD VK_PRIOR = 0x21; // Page Up
+inline constexpr WORD VK_NEXT = 0x22;  // Page Down
+inline constexpr WORD VK_END = 0x23;
+inline constexpr WORD VK_HOME = 0x24;
+inline constexpr WORD VK_LEFT = 0x25;
+inline constexpr WORD VK_RIGHT = 0x27;
+
 struct TMessage {
     UINT Msg;
     WPARAM WParam;

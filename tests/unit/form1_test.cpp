@@ -114,4 +114,68 @@ TEST_F(Form1Test, TenThousandLoadsInARowLeaveNoGdiObjectBehind) {
     // TearDown frees the form and checks that the count is back where it began.
 }
 
+// What the stepping keys show, for a folder of valid, invalid and unrelated
+// files with names that only a natural order sorts right.
+class StepTest : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        folder = dir / "pics";
+        std::filesystem::create_directory(folder);
+        for (const char* name : {"pic2", "Pic3", "pic10", "pic\xFF"})
+            test::WritePair(
+                folder + "/" + name, [](int x, int y) { return (x + y) & 0xFF; },
+                std::vector<unsigned>(256, 0x7FFF));
+        test::WritePair(folder + "/pic5", [](int, int) { return 0; }, {0x7FFF});
+        std::filesystem::resize_file(folder + "/pic5.cg", 14079); // not valid
+        test::WriteFile(folder + "/pic7.cl", {0, 0});             // no pixel file
+        test::WriteFile(folder + "/notes.txt", {'x'});
+    }
+    std::string Caption() const { return WindowOf(Form1).Caption().str(); }
+    void Press(host::Key key, bool ctrl = false) {
+        WindowOf(Form1).PressKey({key, ctrl, false, false});
+        toolkit->ProcessEvents();
+    }
+    std::string Shown(const char* name) const { return "vavaVA - " + folder + "/" + name + ".cg"; }
+    std::string folder;
+};
+
+TEST_F(StepTest, KeysStepInNaturalOrderPassingOverPairsThatAreNotValid) {
+    using host::Key;
+    Start(folder + "/pic2.cl");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    const struct {
+        Key key;
+        bool ctrl;
+        std::string caption;
+    } presses[] = {
+        {Key::Right, false, Shown("Pic3")},    {Key::PageDown, false, Shown("pic10")},
+        {Key::Space, false, Shown("pic\xFF")}, {Key::Right, false, Shown("pic\xFF")}, // the end
+        {Key::Home, false, Shown("pic2")},     {Key::Left, false, Shown("pic2")},     // the start
+        {Key::End, false, Shown("pic\xFF")},   {Key::Backspace, false, Shown("pic10")},
+        {Key::PageUp, false, Shown("Pic3")},   {Key::Right, true, Shown("Pic3")}, // Ctrl: not ours
+    };
+    for (const auto& p : presses) {
+        Press(p.key, p.ctrl);
+        EXPECT_EQ(Caption(), p.caption) << "key " << static_cast<int>(p.key);
+    }
+    EXPECT_EQ(WindowOf(Form1).Screen().Pixel(175, 0), 0xFFF8F8F8u);
+}
+
+TEST_F(StepTest, WithoutAPictureTheKeysStepFromTheLastPathGiven) {
+    using host::Key;
+    Start(folder + "/pic25.cg"); // no such pair: between pic10 and pic\xFF
+    Press(Key::Right);
+    EXPECT_EQ(Caption(), Shown("pic\xFF"));
+    EXPECT_FALSE(Form1->LoadImage(folder + "/pic5.cg"));
+    Press(Key::Left);
+    EXPECT_EQ(Caption(), Shown("Pic3"));
+
+    EXPECT_FALSE(Form1->LoadImage(dir / "no such folder/x.cg"));
+    Press(Key::Right);
+    Press(Key::Home);
+    EXPECT_EQ(Caption(), "vavaVA");
+}
+
 } // namespace
