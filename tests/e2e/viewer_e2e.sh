@@ -355,3 +355,26 @@ $made"
   [ "$buses_after" = "$buses_before" ] || fail "a session bus was started: $(pgrep -af dbus-launch)"
 done
 log "case C passed"
+
+# --- case D: stepping to the next picture with the keyboard ------------------
+
+# Two pairs in a folder of their own; the second is the first with its halves
+# swapped, so the two pictures differ everywhere a step could be missed.
+steps="$work/steps"
+mkdir -p "$steps"
+cp "$demo" "$steps/a.cg"
+cp "${demo%.cg}.cl" "$steps/a.cl"
+{ tail -c 7040 "$demo"; head -c 7040 "$demo"; } >"$steps/b.cg"
+cp "${demo%.cg}.cl" "$steps/b.cl"
+"$tools/e2e_expected" "$steps/b.cg" "$work/expected-b.ppm" || fail "e2e_expected could not render $steps/b.cg"
+start_viewer steps "$steps/a.cg"
+win=$(wait_window_named "vavaVA - $steps/a.cg" 100) || fail "no window for $steps/a.cg; $(viewer_state)"
+expect_picture "$win" step-a
+focus "$win"
+xdotool key Right
+win=$(wait_window_named "vavaVA - $steps/b.cg" 50) || fail "Right did not step to b.cg; $(viewer_state)"
+expected="$work/expected-b.ppm"
+expect_picture "$win" step-b
+quit_viewer "$win"
+no_settings_written
+log "case D passed"
