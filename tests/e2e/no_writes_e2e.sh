@@ -1,0 +1,471 @@
+#!/usr/bin/env bash
+# no_writes_e2e.sh VIEWER TOOLS_DIR SOURCE_DIR
+#
+# Runs the real viewer under strace on a virtual X server of its own, the way
+# a user would use it: started on a pair, the Open dialog cancelled, a name
+# that forms no pair and then another pair typed into the dialog, the window
+# resized, Ctrl+Q. It does so with the runtime folder and the session bus
+# address each set to a real one or unset. The trace must show no file opened
+# for writing or created, no folder made, nothing renamed, removed, linked or
+# truncated, and no process started; threads are fine. Fontconfig's caches
+# are the one place it may write; the X server is only connected to.
+#
+# On failure the scratch folder, traces included, is kept and its path printed.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 VIEWER TOOLS_DIR SOURCE_DIR" >&2
+  exit 2
+fi
+viewer=$(realpath -e -- "$1")
+tools=$(realpath -e -- "$2")
+src=$(realpath -e -- "$3")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vavava-nowrite-XXXXXX")
+keep_work=0
+xvfb_pid=
+bus_pid=
+strace_pid=
+trace=
+trace_runtime=
+viewer_pid=
+viewer_log=
+find_out=
+
+# Prints the processes still traced by our strace: the viewer and whatever
+# it started. Each one has a trace file named after it.
+tracees() {
+  local file pid
+  [ -n "$strace_pid" ] && [ -n "$trace" ] || return 0
+  for file in "$trace"/t.*; do
+    pid=${file##*.}
+    [[ $pid =~ ^[0-9]+$ ]] || continue
+    [ "$(awk '/^TracerPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" = "$strace_pid" ] && echo "$pid"
+  done
+  return 0
+}
+
+# Ends the viewer and all it started, then strace, which ends with them.
+stop_trace() {
+  local pid t
+  for pid in $(tracees); do kill -KILL "$pid" 2>/dev/null || true; done
+  for ((t = 0; t < 50; t++)); do
+    alive "$strace_pid" || break
+    sleep 0.1
+  done
+  kill -KILL "$strace_pid" 2>/dev/null || true
+  wait "$strace_pid" 2>/dev/null || true
+  strace_pid=
+}
+
+cleanup() {
+  local status=$?
+  [ -z "$strace_pid" ] || stop_trace
+  for pid in "$bus_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  if [ "$status" -eq 0 ] && [ "$keep_work" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "no_writes_e2e: scratch files kept in $work" >&2
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+log() { echo "no_writes_e2e: $*"; }
+
+fail() {
+  keep_work=1
+  echo "no_writes_e2e: FAIL: $*" >&2
+  if [ -n "$find_out" ] && [ -s "$find_out" ]; then
+    echo "--- e2e_find output ($find_out):" >&2
+    cat "$find_out" >&2
+  fi
+  if [ -n "$viewer_log" ] && [ -s "$viewer_log" ]; then
+    echo "--- viewer output ($viewer_log):" >&2
+    tail -n 40 "$viewer_log" >&2
+  fi
+  # What the trace holds so far may tell why.
+  if [ -n "$trace" ] && [ -n "$viewer_pid" ]; then
+    echo "--- calls that write or start a process so far ($trace):" >&2
+    offending_calls "$trace" "$trace_runtime" >&2 || true
+  fi
+  exit 1
+}
+
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
+# --- the X server -----------------------------------------------------------
+
+# Display numbers start from one derived from our process id, apart from
+# viewer_e2e's, so that both can run at once; the lock file settles the rest.
+start_xvfb() {
+  local base=$((700 + $$ % 500)) i n tries
+  for ((i = 0; i < 100; i++)); do
+    n=$((base + i))
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+      continue
+    fi
+    # -noreset: a reset after every short-lived client would refuse the viewer.
+    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
+    xvfb_pid=$!
+    for ((tries = 0; tries < 200; tries++)); do
+      alive "$xvfb_pid" || break
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
+        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null || true)" = "$xvfb_pid" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  return 1
+}
+
+start_xvfb || fail "could not start Xvfb on any display number (logs in $work)"
+log "Xvfb on $DISPLAY"
+
+# --- a session bus of the test's own ------------------------------------------
+
+# Started outside the trace: what it does is not the viewer's doing.
+bus_home="$work/bus-home"
+mkdir -p "$bus_home"
+bus_address="unix:path=$work/session-bus"
+HOME="$bus_home" dbus-daemon --session --nofork --nopidfile --address="$bus_address" \
+  >"$work/bus.log" 2>&1 &
+bus_pid=$!
+for ((t = 0; t < 100; t++)); do
+  [ -S "$work/session-bus" ] && break
+  alive "$bus_pid" || fail "dbus-daemon ended: $(cat "$work/bus.log")"
+  sleep 0.05
+done
+[ -S "$work/session-bus" ] || fail "dbus-daemon made no socket within 5 s"
+
+# --- pictures -------------------------------------------------------------------
+
+pics="$work/pics"
+mkdir -p "$pics"
+demo="$src/examples/demo.cg"
+cp "$src/examples/demo.cg" "$pics/other.cg"
+cp "$src/examples/demo.cl" "$pics/other.cl"
+head -c 100 "$src/examples/demo.cg" >"$pics/broken.cg"
+cp "$src/examples/demo.cl" "$pics/broken.cl"
+expected="$work/expected.ppm"
+"$tools/e2e_expected" "$demo" "$expected" || fail "e2e_expected could not render $demo"
+
+# --- the viewer's environment ---------------------------------------------------
+
+home="$work/home"
+tmp="$work/tmp"
+runtime="$work/runtime"
+mkdir -p "$home" "$tmp" "$runtime"
+chmod 700 "$runtime"
+export HOME="$home" TMPDIR="$tmp" QT_QPA_PLATFORM=xcb
+# Caches and settings default to the home folder, whose writes the trace sees.
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY AT_SPI_BUS_ADDRESS
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR \
+  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_DEVICE_PIXEL_RATIO
+
+# What the trace watches: every call that writes below a path or starts a
+# process, and connections, which write nothing; the rest are left out of the
+# trace so that it stays fast.
+traced=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat
+traced+=,link,linkat,symlink,symlinkat,truncate,ftruncate,rmdir,mknod,mknodat
+traced+=,chmod,fchmodat,chown,lchown,fchownat,utime,utimes,utimensat,futimesat
+traced+=,setxattr,lsetxattr,removexattr,lremovexattr,bind,connect
+traced+=,execve,execveat,fork,vfork,clone,clone3
+
+# Windows of the viewer's own; the X server is this run's.
+viewer_windows() { xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null || true; }
+
+wait_window_named() { # NAME
+  local t id
+  for ((t = 0; t < 150; t++)); do
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+      if [ "$(xdotool getwindowname "$id" 2>/dev/null || true)" = "$1" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    alive "$strace_pid" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_caption() { # WINDOW NAME
+  local t name
+  for ((t = 0; t < 50; t++)); do
+    name=$(xdotool getwindowname "$1" 2>/dev/null || true)
+    [ "$name" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the caption is \"$name\", not \"$2\""
+}
+
+focus() {
+  timeout 5 xdotool windowfocus --sync "$1" || fail "could not give window $1 the input focus"
+}
+
+# Sets X Y WIDTH HEIGHT from the window's geometry.
+window_geometry() {
+  local key value
+  X='' Y='' WIDTH='' HEIGHT=''
+  while IFS='=' read -r key value; do
+    case $key in
+    X) X=$value ;;
+    Y) Y=$value ;;
+    WIDTH) WIDTH=$value ;;
+    HEIGHT) HEIGHT=$value ;;
+    esac
+  done < <(xdotool getwindowgeometry --shell "$1" 2>/dev/null || true)
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
+
+# The picture at the left edge of window $1 under its menu bar, within 10 s.
+expect_picture() { # WINDOW TAG
+  local t rc shot="$work/shot-$2.ppm"
+  find_out="$work/find-$2.txt"
+  for ((t = 0; t < 40; t++)); do
+    window_geometry "$1" || fail "no geometry for window $1 ($2)"
+    import -silent -window root "ppm:$shot" || fail "import could not take a screenshot ($2)"
+    rc=0
+    "$tools/e2e_find" "$shot" "$expected" "$X" "$Y" "$WIDTH" "$HEIGHT" >"$find_out" 2>&1 || rc=$?
+    [ "$rc" -eq 0 ] && return 0
+    [ "$rc" -eq 1 ] || fail "e2e_find could not run ($2)"
+    sleep 0.25
+  done
+  fail "the picture is not at the top-left corner of the client area ($2); screenshot $shot"
+}
+
+# Ctrl+O in window $1, then KEYS... in the dialog; waits for it to go away.
+use_dialog() { # WINDOW TAG KEYS...
+  local win=$1 tag=$2 t dialog='' id
+  shift 2
+  focus "$win"
+  xdotool key ctrl+o
+  for ((t = 0; t < 100; t++)); do
+    for id in $(viewer_windows); do
+      [ "$id" != "$win" ] && dialog=$id
+    done
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "no dialog within 10 s of Ctrl+O ($tag)"
+  focus "$dialog"
+  "$@"
+  for ((t = 0; t < 50; t++)); do
+    grep -qx "$dialog" <<<"$(viewer_windows)" || return 0
+    sleep 0.1
+  done
+  fail "the dialog is still shown 5 s after $tag"
+}
+
+# Replaces whatever the dialog's name field holds with $1 and accepts it.
+type_name() {
+  xdotool key ctrl+a
+  xdotool type --delay 5 -- "$1"
+  xdotool key Return
+}
+
+# --- the trace's verdict ----------------------------------------------------------
+
+# Prints every traced call in folder $1 that writes, makes or removes a path
+# or starts a process, each after the file (one per thread) it is in. $2 is
+# the runtime folder, or empty.
+offending_calls() { # TRACE_DIR RUNTIME
+  awk -v home="$HOME" -v runtime="$2" -v viewer="$viewer" -v main="$1/t.$viewer_pid" '
+    function below(p, folder) { return p == folder || index(p, folder "/") == 1 }
+    # Fontconfig keeps its caches there, and may refresh them.
+    function fontconfig_cache(p) {
+      if (p ~ /(^|\/)\.\.(\/|$)/) return 0
+      return below(p, "/var/cache/fontconfig") || below(p, home "/.cache/fontconfig") ||
+             below(p, home "/.fontconfig")
+    }
+    # Every path the call names, made absolute against its folder argument.
+    function paths(line, out,   n, rest, before, p) {
+      n = 0
+      rest = line
+      while (match(rest, /"([^"\\]|\\.)*"/)) {
+        before = substr(rest, 1, RSTART - 1)
+        p = substr(rest, RSTART + 1, RLENGTH - 2)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (p !~ /^\// && match(before, /<[^>]*>, $/))
+          p = substr(before, RSTART + 1, RLENGTH - 4) "/" p
+        out[++n] = p
+      }
+      # A call on an open file names it by its descriptor.
+      if (n == 0 && match(line, /^[a-z0-9_]+\([0-9]+<[^>]*>/)) {
+        p = substr(line, RSTART, RLENGTH - 1)
+        sub(/^[^<]*</, "", p)
+        out[++n] = p
+      }
+      return n
+    }
+    # What is written to /dev/null is gone, and nothing can ever be made
+    # below it, where the viewer points the settings Qt would store.
+    function dead_end(p) { return p == "/dev/null" || (p ~ /^\/dev\/null\// && p !~ /(^|\/)\.\.(\/|$)/) }
+    function all_allowed(line,   n, i, ps) {
+      n = paths(line, ps)
+      if (n == 0) return 0
+      for (i = 1; i <= n; i++)
+        if (!fontconfig_cache(ps[i]) && !dead_end(ps[i])) return 0
+      return 1
+    }
+    function report(line) { print FILENAME ": " line; bad++ }
+    FNR == 1 { pending = "" }
+    /^(\+\+\+|---) / { next }
+    # A call split by a signal: join its halves.
+    / <unfinished \.\.\.>$/ { pending = substr($0, 1, length($0) - 17); next }
+    /^<\.\.\. [a-z0-9_]+ resumed>/ { sub(/^<\.\.\. [a-z0-9_]+ resumed>/, ""); $0 = pending $0; pending = "" }
+    {
+      call = $0
+      sub(/\(.*/, "", call)
+    }
+    call ~ /^(open|openat|openat2)$/ {
+      # The flags follow the path.
+      flags = $0
+      if (match(flags, /"([^"\\]|\\.)*"/)) flags = substr(flags, RSTART + RLENGTH)
+      if (flags ~ /O_(WRONLY|RDWR|CREAT|TRUNC)/ && !all_allowed($0)) report($0)
+      next
+    }
+    call ~ /^(mkdir|mkdirat)$/ {
+      # Qt makes sure the runtime folder it was given is there: it is.
+      n = paths($0, ps)
+      if (runtime != "" && n == 1 && ps[1] == runtime && $0 ~ /= -1 EEXIST /) next
+      if (!all_allowed($0)) report($0)
+      next
+    }
+    call ~ /^(creat|rename|renameat|renameat2|unlink|unlinkat|link|linkat|symlink|symlinkat|truncate|rmdir|mknod|mknodat|chmod|fchmodat|chown|lchown|fchownat|utime|utimes|utimensat|futimesat|setxattr|lsetxattr|removexattr|lremovexattr)$/ {
+      if (!all_allowed($0)) report($0)
+      next
+    }
+    call == "ftruncate" {
+      # Shared memory has no path; a file has.
+      if (paths($0, ps) == 1 && ps[1] ~ /^\// && ps[1] !~ /^\/memfd:/ && !fontconfig_cache(ps[1])) report($0)
+      next
+    }
+    call == "bind" {
+      # A socket with a name in the file system is a file; an abstract one is not.
+      if ($0 ~ /sun_path="/) report($0)
+      next
+    }
+    call ~ /^(execve|execveat)$/ {
+      # The one execve that starts the viewer itself.
+      if (FILENAME == main && FNR == 1 && index($0, "execve(\"" viewer "\",") == 1 && $0 ~ /= 0$/) next
+      report($0)
+      next
+    }
+    call ~ /^(fork|vfork)$/ { report($0); next }
+    call ~ /^(clone|clone3)$/ {
+      if ($0 !~ /CLONE_THREAD/) report($0)
+      next
+    }
+    END { exit bad > 0 }
+  ' "$1"/t.*
+}
+
+# --- the runs -----------------------------------------------------------------------
+
+run_case() { # TAG RUNTIME|unset BUS|unset
+  local tag=$1 rt=$2 bus=$3 status win pic_caption left t pid
+  trace="$work/trace-$tag"
+  trace_runtime=$([ "$rt" = unset ] || echo "$rt")
+  local -a env_args=(-u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS)
+  mkdir -p "$trace"
+  [ "$rt" = unset ] || env_args+=(XDG_RUNTIME_DIR="$rt")
+  [ "$bus" = unset ] || env_args+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+  viewer_log="$work/viewer-$tag.log"
+  # -ff: one file per thread, so no call is split between threads' lines.
+  (cd "$work" && exec env "${env_args[@]}" strace -f -ff --seccomp-bpf -qq -y -s 4096 \
+    -o "$trace/t" -e trace="$traced" "$viewer" "$demo") >"$viewer_log" 2>&1 &
+  strace_pid=$!
+
+  win=$(wait_window_named "vavaVA - $demo") ||
+    fail "no viewer window within 15 s ($tag); $(alive "$strace_pid" && echo "it runs" || echo "it has exited")"
+  viewer_pid=$(pgrep -P "$strace_pid" | head -n 1) || fail "no viewer process under strace ($tag)"
+  expect_picture "$win" "$tag-start"
+
+  use_dialog "$win" "Escape ($tag)" xdotool key Escape
+  wait_caption "$win" "vavaVA - $demo"
+
+  use_dialog "$win" "a name with no pair ($tag)" type_name "$pics/broken.cg"
+  wait_caption "$win" "vavaVA"
+
+  pic_caption="vavaVA - $pics/other.cg"
+  use_dialog "$win" "a pair's name ($tag)" type_name "$pics/other.cg"
+  wait_caption "$win" "$pic_caption"
+  expect_picture "$win" "$tag-other"
+
+  xdotool windowsize "$win" 400 300
+  for ((t = 0; t < 50; t++)); do
+    window_geometry "$win" && [ "$WIDTH" = 400 ] && [ "$HEIGHT" = 300 ] && break
+    sleep 0.1
+  done
+  if [ "$WIDTH" != 400 ] || [ "$HEIGHT" != 300 ]; then
+    fail "window $win is ${WIDTH}x$HEIGHT, not 400x300, after a resize ($tag)"
+  fi
+  expect_picture "$win" "$tag-resized"
+
+  focus "$win"
+  xdotool key ctrl+q
+  for ((t = 0; t < 100; t++)); do
+    alive "$viewer_pid" || break
+    sleep 0.1
+  done
+  alive "$viewer_pid" && fail "the viewer did not exit within 10 s of Ctrl+Q ($tag)"
+  # A process the viewer started may outlive it; strace waits for it.
+  left=$(tracees)
+  [ -z "$left" ] || log "still running after the viewer ended ($tag): $(ps -o pid=,args= -p "${left//$'\n'/,}" || true)"
+  for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
+  for ((t = 0; t < 50; t++)); do
+    alive "$strace_pid" || break
+    sleep 0.1
+  done
+  alive "$strace_pid" && fail "strace did not end within 5 s of the viewer ($tag)"
+  status=0
+  wait "$strace_pid" || status=$?
+  strace_pid=
+
+  local bad
+  if ! bad=$(offending_calls "$trace" "$trace_runtime"); then
+    trace= # listed here already
+    fail "the viewer wrote, made or removed files or started a process ($tag):
+$bad"
+  fi
+  [ -z "$left" ] || fail "processes outlived the viewer ($tag): $left"
+  [ "$status" -eq 0 ] || fail "the viewer exited with status $status ($tag)"
+  # Else the case with a bus would not show what a bus changes.
+  if [ "$bus" != unset ] && ! grep -qsF "sun_path=\"$work/session-bus\"}" "$trace"/t.*; then
+    fail "the viewer never connected to the session bus it was given ($tag)"
+  fi
+  local made
+  made=$(find "$home" "$tmp" "$runtime" -mindepth 1 2>/dev/null || true)
+  [ -z "$made" ] || fail "files appeared although the trace shows no write ($tag):
+$made"
+  log "$tag: $(cat "$trace"/t.* | wc -l) calls traced in $(find "$trace" -name 't.*' | wc -l) threads, none writes"
+  viewer_pid=
+  trace=
+}
+
+for rt in "$runtime" unset; do
+  for bus in "$bus_address" unset; do
+    run_case "runtime-$([ "$rt" = unset ] && echo unset || echo set)-bus-$([ "$bus" = unset ] && echo unset || echo set)" \
+      "$rt" "$bus"
+  done
+done
+log "passed"
