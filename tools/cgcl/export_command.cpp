@@ -199,12 +199,18 @@ int RunExport(std::span<const std::string> args) {
             continue;
         }
         std::string list_error;
-        for (const fs::path& cg : pixel_files(operand, recursive, list_error)) {
+        const std::vector<fs::path> found = pixel_files(operand, recursive, list_error);
+        for (const fs::path& cg : found) {
             const fs::path relative = cg.parent_path().lexically_relative(operand);
             add(cg.string(), recursive ? relative : fs::path());
         }
         if (!list_error.empty()) {
             Complain(operand + ": " + list_error);
+            failed = true;
+        } else if (found.empty()) {
+            // Most likely a folder named like the pair that was meant.
+            Complain(operand + ": a folder with no pixel files (*.cg) to export" +
+                     (recursive ? "" : " (-r looks in its subfolders too)"));
             failed = true;
         }
     }
