@@ -3,14 +3,13 @@
 //
 //   cgcl_png_floor [--level N] [--passes P] PAIR_DIR
 //
-// Without --level it calls cgcl::EncodePng itself; with it, libspng directly
-// with the same options and the given zlib level. One untimed pass warms the
+// It calls cgcl::EncodePng, at cgcl's own zlib level or at the one given. One
+// untimed pass warms the
 // caches, then P passes are timed. Prints "ms=MEDIAN_PASS bytes=TOTAL
 // pictures=N level=L load_ms=L", the last the untimed loading, for scale.
 #include "loaded_pairs.h"
 #include "png_file.h"
 
-#include <spng.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,47 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-// tools/cgcl/png_file.cpp's EncodePng, with the level as a parameter.
-std::optional<std::vector<unsigned char>> EncodeAtLevel(const cgcl::IndexedImage& image,
-                                                        int level) {
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                            &spng_ctx_free);
-    if (ctx == nullptr)
-        return std::nullopt;
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
-    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(image.width);
-    ihdr.height = static_cast<std::uint32_t>(image.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-    spng_plte plte{};
-    plte.n_entries = static_cast<std::uint32_t>(image.palette.size());
-    for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i)
-        plte.entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b, 0};
-    int rc = spng_set_ihdr(ctx.get(), &ihdr);
-    if (rc == 0)
-        rc = spng_set_plte(ctx.get(), &plte);
-    if (rc == 0)
-        rc = spng_encode_image(ctx.get(), image.indices.data(), image.indices.size(), SPNG_FMT_PNG,
-                               SPNG_ENCODE_FINALIZE);
-    if (rc != 0)
-        return std::nullopt;
-    std::size_t size = 0;
-    void* buffer = spng_get_png_buffer(ctx.get(), &size, &rc);
-    if (buffer == nullptr)
-        return std::nullopt;
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::vector<unsigned char> png(bytes, bytes + size);
-    std::free(buffer);
-    return png;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     int level = -1; // cgcl's own encoder
@@ -96,7 +54,7 @@ int main(int argc, char** argv) {
             std::string error;
             for (const auto& pair : pairs) {
                 const auto png = level < 0 ? cgcl::EncodePng(pair.image, error)
-                                           : EncodeAtLevel(pair.image, level);
+                                           : cgcl::EncodePng(pair.image, error, level);
                 if (!png)
                     throw std::runtime_error(pair.base + ": encoding failed " + error);
                 bytes += png->size();

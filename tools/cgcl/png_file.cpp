@@ -27,14 +27,15 @@ std::string decode_message(int code) {
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error) {
+std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error,
+                                                    int level) {
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (ctx == nullptr) {
         error = "out of memory";
         return std::nullopt;
     }
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
     // Filters help photographs, not palette indices; the PNG specification
     // itself advises none for indexed pictures.
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);

@@ -37,8 +37,9 @@ struct DecodedPng {
 // zlib's level for every PNG we write: see the README for what it costs.
 inline constexpr int kCompressionLevel = 6;
 
-// The PNG file's bytes, or nothing with error set.
-std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error);
+// The PNG file's bytes, or nothing with error set. The level is zlib's.
+std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error,
+                                                    int level = kCompressionLevel);
 
 // Decodes a PNG of exactly width x height pixels (any colour type, bit depth
 // and interlacing); any other size is refused before its pixels are read.
