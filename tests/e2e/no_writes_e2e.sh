@@ -13,24 +13,15 @@
 # On failure the scratch folder, traces included, is kept and its path printed.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 VIEWER TOOLS_DIR SOURCE_DIR" >&2
-  exit 2
-fi
-viewer=$(realpath -e -- "$1")
-tools=$(realpath -e -- "$2")
-src=$(realpath -e -- "$3")
+# shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vavava-nowrite-XXXXXX")
-keep_work=0
-xvfb_pid=
 bus_pid=
 strace_pid=
 trace=
 trace_runtime=
-viewer_pid=
-viewer_log=
-find_out=
+e2e_begin no_writes_e2e vavava-nowrite "VIEWER TOOLS_DIR SOURCE_DIR" "$@"
+viewer=${e2e_args[0]} tools=${e2e_args[1]} src=${e2e_args[2]}
 
 # Prints the processes still traced by our strace: the viewer and whatever
 # it started. Each one has a trace file named after it.
@@ -53,91 +44,29 @@ stop_trace() {
     alive "$strace_pid" || break
     sleep 0.1
   done
-  kill -KILL "$strace_pid" 2>/dev/null || true
-  wait "$strace_pid" 2>/dev/null || true
+  reap -KILL "$strace_pid"
   strace_pid=
 }
 
-cleanup() {
-  local status=$?
+e2e_stop() {
   [ -z "$strace_pid" ] || stop_trace
-  for pid in "$bus_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  if [ "$status" -eq 0 ] && [ "$keep_work" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "no_writes_e2e: scratch files kept in $work" >&2
-  fi
-  exit "$status"
+  reap "$bus_pid"
 }
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
-log() { echo "no_writes_e2e: $*"; }
-
-fail() {
-  keep_work=1
-  echo "no_writes_e2e: FAIL: $*" >&2
-  if [ -n "$find_out" ] && [ -s "$find_out" ]; then
-    echo "--- e2e_find output ($find_out):" >&2
-    cat "$find_out" >&2
-  fi
-  if [ -n "$viewer_log" ] && [ -s "$viewer_log" ]; then
-    echo "--- viewer output ($viewer_log):" >&2
-    tail -n 40 "$viewer_log" >&2
-  fi
+e2e_diagnose() {
+  show_file "e2e_find output" "$find_out"
+  show_file "viewer output" "$viewer_log" 40
   # What the trace holds so far may tell why.
   if [ -n "$trace" ] && [ -n "$viewer_pid" ]; then
-    echo "--- calls that write or start a process so far ($trace):" >&2
-    offending_calls "$trace" "$trace_runtime" >&2 || true
+    echo "--- calls that write or start a process so far ($trace):"
+    offending_calls "$trace" "$trace_runtime" || true
   fi
-  exit 1
-}
-
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [[ $state != Z* ]]
 }
 
 # --- the X server -----------------------------------------------------------
 
-# Display numbers start from one derived from our process id, apart from
-# viewer_e2e's, so that both can run at once; the lock file settles the rest.
-start_xvfb() {
-  local base=$((700 + $$ % 500)) i n tries
-  for ((i = 0; i < 100; i++)); do
-    n=$((base + i))
-    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
-      continue
-    fi
-    # -noreset: a reset after every short-lived client would refuse the viewer.
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
-    xvfb_pid=$!
-    for ((tries = 0; tries < 200; tries++)); do
-      alive "$xvfb_pid" || break
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
-        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null || true)" = "$xvfb_pid" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.05
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  return 1
-}
-
-start_xvfb || fail "could not start Xvfb on any display number (logs in $work)"
-log "Xvfb on $DISPLAY"
+# Display numbers apart from viewer_e2e's, so that both can run at once.
+start_xvfb 700
 
 # --- a session bus of the test's own ------------------------------------------
 
@@ -165,7 +94,7 @@ cp "$src/examples/demo.cl" "$pics/other.cl"
 head -c 100 "$src/examples/demo.cg" >"$pics/broken.cg"
 cp "$src/examples/demo.cl" "$pics/broken.cl"
 expected="$work/expected.ppm"
-"$tools/e2e_expected" "$demo" "$expected" || fail "e2e_expected could not render $demo"
+render_expected "$demo" "$expected"
 
 # --- the viewer's environment ---------------------------------------------------
 
@@ -177,8 +106,7 @@ chmod 700 "$runtime"
 export HOME="$home" TMPDIR="$tmp" QT_QPA_PLATFORM=xcb
 # Caches and settings default to the home folder, whose writes the trace sees.
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY AT_SPI_BUS_ADDRESS
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR \
-  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_DEVICE_PIXEL_RATIO
+plain_qt
 
 # What the trace watches: every call that writes below a path or starts a
 # process, and connections, which write nothing; the rest are left out of the
@@ -188,92 +116,6 @@ traced+=,link,linkat,symlink,symlinkat,truncate,ftruncate,rmdir,mknod,mknodat
 traced+=,chmod,fchmodat,chown,lchown,fchownat,utime,utimes,utimensat,futimesat
 traced+=,setxattr,lsetxattr,removexattr,lremovexattr,bind,connect
 traced+=,execve,execveat,fork,vfork,clone,clone3
-
-# Windows of the viewer's own; the X server is this run's.
-viewer_windows() { xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null || true; }
-
-wait_window_named() { # NAME
-  local t id
-  for ((t = 0; t < 150; t++)); do
-    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
-      if [ "$(xdotool getwindowname "$id" 2>/dev/null || true)" = "$1" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    alive "$strace_pid" || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_caption() { # WINDOW NAME
-  local t name
-  for ((t = 0; t < 50; t++)); do
-    name=$(xdotool getwindowname "$1" 2>/dev/null || true)
-    [ "$name" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the caption is \"$name\", not \"$2\""
-}
-
-focus() {
-  timeout 5 xdotool windowfocus --sync "$1" || fail "could not give window $1 the input focus"
-}
-
-# Sets X Y WIDTH HEIGHT from the window's geometry.
-window_geometry() {
-  local key value
-  X='' Y='' WIDTH='' HEIGHT=''
-  while IFS='=' read -r key value; do
-    case $key in
-    X) X=$value ;;
-    Y) Y=$value ;;
-    WIDTH) WIDTH=$value ;;
-    HEIGHT) HEIGHT=$value ;;
-    esac
-  done < <(xdotool getwindowgeometry --shell "$1" 2>/dev/null || true)
-  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
-}
-
-# The picture at the left edge of window $1 under its menu bar, within 10 s.
-expect_picture() { # WINDOW TAG
-  local t rc shot="$work/shot-$2.ppm"
-  find_out="$work/find-$2.txt"
-  for ((t = 0; t < 40; t++)); do
-    window_geometry "$1" || fail "no geometry for window $1 ($2)"
-    import -silent -window root "ppm:$shot" || fail "import could not take a screenshot ($2)"
-    rc=0
-    "$tools/e2e_find" "$shot" "$expected" "$X" "$Y" "$WIDTH" "$HEIGHT" >"$find_out" 2>&1 || rc=$?
-    [ "$rc" -eq 0 ] && return 0
-    [ "$rc" -eq 1 ] || fail "e2e_find could not run ($2)"
-    sleep 0.25
-  done
-  fail "the picture is not at the top-left corner of the client area ($2); screenshot $shot"
-}
-
-# Ctrl+O in window $1, then KEYS... in the dialog; waits for it to go away.
-use_dialog() { # WINDOW TAG KEYS...
-  local win=$1 tag=$2 t dialog='' id
-  shift 2
-  focus "$win"
-  xdotool key ctrl+o
-  for ((t = 0; t < 100; t++)); do
-    for id in $(viewer_windows); do
-      [ "$id" != "$win" ] && dialog=$id
-    done
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$dialog" ] || fail "no dialog within 10 s of Ctrl+O ($tag)"
-  focus "$dialog"
-  "$@"
-  for ((t = 0; t < 50; t++)); do
-    grep -qx "$dialog" <<<"$(viewer_windows)" || return 0
-    sleep 0.1
-  done
-  fail "the dialog is still shown 5 s after $tag"
-}
 
 # Replaces whatever the dialog's name field holds with $1 and accepts it.
 type_name() {
@@ -395,20 +237,20 @@ run_case() { # TAG RUNTIME|unset BUS|unset
     -o "$trace/t" -e trace="$traced" "$viewer" "$demo") >"$viewer_log" 2>&1 &
   strace_pid=$!
 
-  win=$(wait_window_named "vavaVA - $demo") ||
+  win=$(wait_window_named "vavaVA - $demo" 150 "$strace_pid") ||
     fail "no viewer window within 15 s ($tag); $(alive "$strace_pid" && echo "it runs" || echo "it has exited")"
   viewer_pid=$(pgrep -P "$strace_pid" | head -n 1) || fail "no viewer process under strace ($tag)"
   expect_picture "$win" "$tag-start"
 
   use_dialog "$win" "Escape ($tag)" xdotool key Escape
-  wait_caption "$win" "vavaVA - $demo"
+  wait_caption "$win" "vavaVA - $demo" 50
 
   use_dialog "$win" "a name with no pair ($tag)" type_name "$pics/broken.cg"
-  wait_caption "$win" "vavaVA"
+  wait_caption "$win" "vavaVA" 50
 
   pic_caption="vavaVA - $pics/other.cg"
   use_dialog "$win" "a pair's name ($tag)" type_name "$pics/other.cg"
-  wait_caption "$win" "$pic_caption"
+  wait_caption "$win" "$pic_caption" 50
   expect_picture "$win" "$tag-other"
 
   xdotool windowsize "$win" 400 300
@@ -421,13 +263,7 @@ run_case() { # TAG RUNTIME|unset BUS|unset
   fi
   expect_picture "$win" "$tag-resized"
 
-  focus "$win"
-  xdotool key ctrl+q
-  for ((t = 0; t < 100; t++)); do
-    alive "$viewer_pid" || break
-    sleep 0.1
-  done
-  alive "$viewer_pid" && fail "the viewer did not exit within 10 s of Ctrl+Q ($tag)"
+  press_ctrl_q "$win" 100 "$tag"
   # A process the viewer started may outlive it; strace waits for it.
   left=$(tracees)
   [ -z "$left" ] || log "still running after the viewer ended ($tag): $(ps -o pid=,args= -p "${left//$'\n'/,}" || true)"
@@ -453,10 +289,7 @@ $bad"
   if [ "$bus" != unset ] && ! grep -qsF "sun_path=\"$work/session-bus\"}" "$trace"/t.*; then
     fail "the viewer never connected to the session bus it was given ($tag)"
   fi
-  local made
-  made=$(find "$home" "$tmp" "$runtime" -mindepth 1 2>/dev/null || true)
-  [ -z "$made" ] || fail "files appeared although the trace shows no write ($tag):
-$made"
+  nothing_below "files appeared although the trace shows no write ($tag)" "$home" "$tmp" "$runtime"
   log "$tag: $(cat "$trace"/t.* | wc -l) calls traced in $(find "$trace" -name 't.*' | wc -l) threads, none writes"
   viewer_pid=
   trace=

@@ -16,70 +16,20 @@
 # printed.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 VIEWER TOOLS_DIR SOURCE_DIR" >&2
-  exit 2
-fi
-viewer=$(realpath -e -- "$1")
-tools=$(realpath -e -- "$2")
-src=$(realpath -e -- "$3")
+# shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vavava-wayland-XXXXXX")
-keep_work=0
 weston_pid=
-viewer_pid=
-viewer_log=
-find_out=
 TITLE=
+e2e_begin wayland_e2e vavava-wayland "VIEWER TOOLS_DIR SOURCE_DIR" "$@"
+viewer=${e2e_args[0]} tools=${e2e_args[1]} src=${e2e_args[2]}
 
-cleanup() {
-  local status=$?
-  for pid in "$viewer_pid" "$weston_pid"; do
-    if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  if [ "$status" -eq 0 ] && [ "$keep_work" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "wayland_e2e: scratch files kept in $work" >&2
-  fi
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+e2e_stop() { reap "$viewer_pid" "$weston_pid"; }
 
-log() { echo "wayland_e2e: $*"; }
-
-fail() {
-  keep_work=1
-  echo "wayland_e2e: FAIL: $*" >&2
-  if [ -s "$work/scene.txt" ]; then
-    echo "--- the compositor's last scene ($work/scene.txt):" >&2
-    cat "$work/scene.txt" >&2
-  fi
-  if [ -n "$find_out" ] && [ -s "$find_out" ]; then
-    echo "--- e2e_find output ($find_out):" >&2
-    cat "$find_out" >&2
-  fi
-  if [ -n "$viewer_log" ] && [ -s "$viewer_log" ]; then
-    echo "--- viewer output ($viewer_log):" >&2
-    cat "$viewer_log" >&2
-  fi
-  if [ -s "$work/weston.log" ]; then
-    echo "--- weston output, last lines ($work/weston.log):" >&2
-    tail -n 20 "$work/weston.log" >&2
-  fi
-  exit 1
-}
-
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [[ $state != Z* ]]
+e2e_diagnose() {
+  show_file "the compositor's last scene" "$work/scene.txt"
+  show_outputs
+  show_file "weston output, last lines" "$work/weston.log" 20
 }
 
 # --- the compositor -------------------------------------------------------------
@@ -110,14 +60,7 @@ log "weston on $WAYLAND_DISPLAY"
 export HOME="$home" QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME QT_WAYLAND_SHELL_INTEGRATION \
   QT_WAYLAND_DECORATION
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR \
-  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_DEVICE_PIXEL_RATIO
-
-start_viewer() { # NAME PATH
-  viewer_log="$work/viewer-$1.log"
-  (cd "$work" && exec "$viewer" "$2") >"$viewer_log" 2>&1 &
-  viewer_pid=$!
-}
+plain_qt
 
 stop_viewer() {
   alive "$viewer_pid" || fail "the viewer has ended by itself"
@@ -164,43 +107,27 @@ wait_window() { # CAPTION
 }
 
 # A screenshot by weston's screenshooter, which names its file after the
-# time, into a folder of its own; then the picture at the client area's
-# top-left corner, under the menu bar, within 10 s.
-expect_picture() { # TAG
-  local t rc dir="$work/shots-$1" png shot="$work/shot-$1.ppm"
-  find_out="$work/find-$1.txt"
-  for ((t = 0; t < 40; t++)); do
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    (cd "$dir" && weston-screenshooter) >"$work/screenshooter.log" 2>&1 ||
-      fail "weston-screenshooter failed ($1): $(cat "$work/screenshooter.log")"
-    png=$(find "$dir" -maxdepth 1 -name 'wayland-screenshot-*.png' | head -n 1)
-    [ -n "$png" ] || fail "weston-screenshooter wrote no wayland-screenshot-*.png ($1)"
-    convert "$png" "ppm:$shot" || fail "convert could not read $png ($1)"
-    rc=0
-    "$tools/e2e_find" "$shot" "$expected" "$X" "$Y" "$WIDTH" "$HEIGHT" >"$find_out" 2>&1 || rc=$?
-    if [ "$rc" -eq 0 ]; then
-      log "$1: $(cat "$find_out")"
-      return 0
-    fi
-    [ "$rc" -eq 1 ] || fail "e2e_find could not run ($1)"
-    sleep 0.25
-  done
-  fail "the picture is not at the top-left corner of the client area ($1); screenshot $shot"
+# time, into a folder of its own. The window's place is the scene's.
+weston_screenshot() { # TAG FILE
+  local dir="$work/shots-$1" png
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (cd "$dir" && weston-screenshooter) >"$work/screenshooter.log" 2>&1 ||
+    fail "weston-screenshooter failed ($1): $(cat "$work/screenshooter.log")"
+  png=$(find "$dir" -maxdepth 1 -name 'wayland-screenshot-*.png' | head -n 1)
+  [ -n "$png" ] || fail "weston-screenshooter wrote no wayland-screenshot-*.png ($1)"
+  convert "$png" "ppm:$2" || fail "convert could not read $png ($1)"
 }
 
 # The runtime folder holds only weston's socket and its lock.
 no_settings_written() {
-  local written
-  written=$(find "$home" "$runtime" -mindepth 1 \
-    ! -path "$runtime/$WAYLAND_DISPLAY" ! -path "$runtime/$WAYLAND_DISPLAY.lock" 2>/dev/null || true)
-  [ -z "$written" ] || fail "the viewer wrote to the home or the runtime folder:
-$written"
+  nothing_below "the viewer wrote to the home or the runtime folder" "$home" "$runtime" \
+    -- "$runtime/$WAYLAND_DISPLAY" "$runtime/$WAYLAND_DISPLAY.lock"
 }
 
 demo="$src/examples/demo.cg"
 expected="$work/expected.ppm"
-"$tools/e2e_expected" "$demo" "$expected" || fail "e2e_expected could not render $demo"
+render_expected "$demo" "$expected"
 
 # --- the demo pair ----------------------------------------------------------------------
 
@@ -210,7 +137,7 @@ log "window at $X,$Y, ${WIDTH}x$HEIGHT, \"$TITLE\""
 if [ "$WIDTH" != 237 ] || [ "$HEIGHT" != 141 ]; then
   fail "the window is ${WIDTH}x$HEIGHT, not 237x141"
 fi
-expect_picture demo
+expect_picture_by demo weston_screenshot demo
 stop_viewer
 no_settings_written
 
