@@ -763,8 +763,8 @@ protected:
                     written.insert("changed out");
                 } else {
                     any_failed = true;
-                    const std::string said = is_folder(input) ? ": a folder with no pixel files"
-                                                              : ": not valid: ";
+                    const std::string said =
+                        is_folder(input) ? ": a folder with no pixel files" : ": not valid: ";
                     if (err.find("cgcl: " + input + said) == std::string::npos)
                         not_named.push_back(input);
                 }
@@ -805,6 +805,13 @@ TEST_P(Hostile, NoCrashNoHangAndTheRightPicture) {
     if (in.as_nobody) {
         as = Unprivileged();
         ASSERT_TRUE(as) << "this row needs an unprivileged user, and there is no user 'nobody'";
+        {
+            // A chroot whose root folder only root may enter leaves such a
+            // user no path at all: there the row cannot say anything.
+            const RunningAs probe(as);
+            if (::faccessat(AT_FDCWD, "/", X_OK, AT_EACCESS) != 0)
+                GTEST_SKIP() << "an unprivileged user cannot enter / here";
+        }
         // Others may pass through the row's folder, not list it.
         fs::permissions(dir.path(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
