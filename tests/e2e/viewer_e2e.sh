@@ -137,7 +137,15 @@ log "case B passed"
 # named but missing must not be made either.
 tmp="$work/tmp"
 mkdir -p "$tmp"
-buses_before=$(pgrep -f 'dbus-launch --autolaunch' | sort || true)
+# Only a bus started for this run's home counts: other tests may run at once.
+our_buses() {
+  local pid
+  for pid in $(pgrep -f 'dbus-launch --autolaunch' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$home"; then
+      echo "$pid"
+    fi
+  done
+}
 for runtime in unset "$work/missing-runtime"; do
   if [ "$runtime" = unset ]; then
     start_viewer bare "$demo" -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR TMPDIR="$tmp"
@@ -150,8 +158,8 @@ for runtime in unset "$work/missing-runtime"; do
   no_settings_written
   nothing_below "the viewer made something in the temporary folder" "$tmp"
   [ ! -e "$work/missing-runtime" ] || fail "the viewer made the missing runtime folder"
-  buses_after=$(pgrep -f 'dbus-launch --autolaunch' | sort || true)
-  [ "$buses_after" = "$buses_before" ] || fail "a session bus was started: $(pgrep -af dbus-launch)"
+  started=$(our_buses)
+  [ -z "$started" ] || fail "a session bus was started for this run: dbus-launch, pid" $started
 done
 log "case C passed"
 

@@ -48,7 +48,9 @@ render_expected "$dropped" "$expected"
 start_viewer drop "$work/none.cg"
 target=$(wait_window_named vavaVA 100 "$viewer_pid") || fail "no viewer window named \"vavaVA\""
 
-"$source_program" 500 400 "$dropped" >"$work/source.log" 2>&1 &
+# The drag source is a plain Qt program: without a bus address it would make
+# libdbus start a session bus, which outlives it.
+DBUS_SESSION_BUS_ADDRESS=disabled: "$source_program" 500 400 "$dropped" >"$work/source.log" 2>&1 &
 source_pid=$!
 source_win=$(wait_window_named "vavava drag source" 100 "$source_pid") || fail "no drag source window"
 
