@@ -806,11 +806,15 @@ TEST_P(Hostile, NoCrashNoHangAndTheRightPicture) {
         as = Unprivileged();
         ASSERT_TRUE(as) << "this row needs an unprivileged user, and there is no user 'nobody'";
         {
-            // A chroot whose root folder only root may enter leaves such a
-            // user no path at all: there the row cannot say anything.
+            // A build in a folder only root may enter (or a chroot whose root
+            // is such a folder) leaves such a user no way to the programs or
+            // back to the tests' folder: there the row cannot say anything.
+            const std::string here = fs::current_path().string();
             const RunningAs probe(as);
-            if (::faccessat(AT_FDCWD, "/", X_OK, AT_EACCESS) != 0)
-                GTEST_SKIP() << "an unprivileged user cannot enter / here";
+            for (const std::string& needed :
+                 {here, std::string(VAVAVA_PATH), std::string(CGCL_PATH)})
+                if (::faccessat(AT_FDCWD, needed.c_str(), X_OK, AT_EACCESS) != 0)
+                    GTEST_SKIP() << "an unprivileged user cannot reach " << needed << " here";
         }
         // Others may pass through the row's folder, not list it.
         fs::permissions(dir.path(),
