@@ -98,6 +98,7 @@ const host::MethodTable& methods() {
              {"FormCreate", "FormShow", "FormPaint", "FormResize", "Open1Click", "Exit1Click"})
             t[name].notify = [](TForm&, TObject*) {};
         t["FormClose"].close = [](TForm&, TObject*, TCloseAction&) {};
+        t["FormKeyDown"].key = [](TForm&, TObject*, unsigned short&, TShiftState) {};
         return t;
     }();
     return table;
