@@ -41,7 +41,7 @@ std::uint32_t qt_system_color(int index) {
     }
 }
 
-// A usable runtime folder as the base directory specification has it: a
+// A usable runtime folder, as the freedesktop base directories define it: a
 // directory of ours, not a link, that only we may enter.
 bool usable_runtime_folder(const char* path) {
     struct stat st {};

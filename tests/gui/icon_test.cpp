@@ -38,8 +38,7 @@ TEST_P(ThemeIcon, IsThePixelArtInWholeBlocks) {
     const QImage art =
         QImage(VAVAVA_SOURCE_DIR "/res/vavava.png").convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(art.size(), QSize(32, 32));
-    const QString path =
-        QString(VAVAVA_SOURCE_DIR "/res/icons/%1/org.vavava.vavava.png").arg(size);
+    const QString path = QString(VAVAVA_SOURCE_DIR "/res/icons/%1/org.vavava.vavava.png").arg(size);
     const QImage icon = QImage(path).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(icon.size(), QSize(size, size)) << path.toStdString();
     int wrong = 0;

@@ -9,7 +9,9 @@
 #include "win/uri_list.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -118,5 +120,29 @@ protected:
     std::uint32_t button_face = 0;
     std::vector<std::string> shown_exceptions;
 };
+
+// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
+inline void DropUriList(QWidget* target, const QByteArray& uri_list) {
+    QMimeData mime;
+    mime.setData("text/uri-list", uri_list);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+inline QByteArray FileUri(const std::string& path) {
+    return "file://" +
+           QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
+           "\r\n";
+}
+
+inline void DropUriList(QWidget* target, const std::vector<std::string>& paths) {
+    QByteArray list;
+    for (const std::string& path : paths)
+        list += FileUri(path);
+    DropUriList(target, list);
+}
 
 } // namespace test

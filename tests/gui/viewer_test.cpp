@@ -137,23 +137,6 @@ TEST_F(ViewerTest, ClosingDestroysThePictureExactlyOnce) {
     EXPECT_EQ(host::LiveGdiObjects(), gdi_before_);
 }
 
-// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
-void DropUriList(QWidget* target, const QByteArray& uri_list) {
-    QMimeData mime;
-    mime.setData("text/uri-list", uri_list);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-}
-
-QByteArray FileUri(const std::string& path) {
-    return "file://" +
-           QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
-           "\r\n";
-}
-
 std::vector<std::string> opened;
 
 TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
@@ -186,8 +169,8 @@ TEST_F(ViewerTest, DropsTryEachNameUntilOneLoads) {
         opened.clear();
         QByteArray list;
         for (const std::string& name : c.dropped)
-            list += FileUri(name);
-        DropUriList(TopLevel(), list);
+            list += test::FileUri(name);
+        test::DropUriList(TopLevel(), list);
         Settle();
         EXPECT_EQ(host::LiveDrops(), 0) << c.name;
         EXPECT_EQ(Form1->Caption(), AnsiString(c.shown.empty() ? "vavaVA" : "vavaVA - " + c.shown))
@@ -218,8 +201,8 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8LoadFromTheCommandLineAndFromADrop) {
 
     ShowWindow();
     EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
-    DropUriList(TopLevel(),
-                "# a comment line\r\nhttp://example.invalid/x.cg\r\n" + FileUri(base + ".cl"));
+    test::DropUriList(TopLevel(), "# a comment line\r\nhttp://example.invalid/x.cg\r\n" +
+                                      test::FileUri(base + ".cl"));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + base + ".cl"));
     EXPECT_EQ(PictureMismatches(), 0);
 }
@@ -240,7 +223,7 @@ TEST_F(ViewerTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     Start({pair_cg});
     ShowWindow();
     host::SetBitmapAllocationFails(true);
-    DropUriList(TopLevel(), FileUri(pair_cl));
+    test::DropUriList(TopLevel(), test::FileUri(pair_cl));
     host::SetBitmapAllocationFails(false);
     ASSERT_EQ(shown_exceptions.size(), 1u);
     EXPECT_EQ(shown_exceptions[0], "Not enough storage is available to process this command.");
@@ -250,7 +233,7 @@ TEST_F(ViewerTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(BackgroundMismatches(window_colour, false), 0);
 
     EXPECT_TRUE(RunsUntilEnded([&] {
-        DropUriList(TopLevel(), FileUri(pair_cl));
+        test::DropUriList(TopLevel(), test::FileUri(pair_cl));
         Form1->Exit1->Click();
     }));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cl));

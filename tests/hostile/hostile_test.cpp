@@ -585,23 +585,6 @@ public:
     Watchdog& operator=(const Watchdog&) = delete;
 };
 
-// Sends a drop as the desktop does: a text/uri-list of the raw bytes.
-void DropUriList(QWidget* target, const std::vector<std::string>& paths) {
-    QByteArray list;
-    for (const std::string& path : paths)
-        list +=
-            "file://" +
-            QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/") +
-            "\r\n";
-    QMimeData mime;
-    mime.setData("text/uri-list", list);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-}
-
 // Up to this much may be read by a load: far less than the sparse files hold.
 constexpr std::uint64_t kReadLimit = 4u << 20;
 
@@ -653,7 +636,7 @@ protected:
             if (in.rearm)
                 in.rearm();
             const std::uint64_t before = BytesReadByThisProcess();
-            DropUriList(TopLevel(), in.dropped);
+            test::DropUriList(TopLevel(), in.dropped);
             EXPECT_LT(BytesReadByThisProcess() - before, kReadLimit) << "read in the drop";
             Settle();
         }

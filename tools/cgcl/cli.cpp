@@ -15,12 +15,12 @@ void Complain(const std::string& text) {
 }
 
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
-                                    std::span<const OptionSpec> specs, std::string& error) {
+                                    std::span<const OptionInfo> known, std::string& error) {
     ParsedArgs parsed;
-    auto find = [&](auto&& matches) -> const OptionSpec* {
-        for (const OptionSpec& spec : specs)
-            if (matches(spec))
-                return &spec;
+    auto find = [&](auto&& matches) -> const OptionInfo* {
+        for (const OptionInfo& option : known)
+            if (matches(option))
+                return &option;
         return nullptr;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,39 +33,39 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
             parsed.operands.push_back(arg);
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionInfo* option = nullptr;
         std::optional<std::string> value;
         if (arg[1] == '-') {
             const std::size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
-            spec = find([&](const OptionSpec& s) { return name == s.long_name; });
+            option = find([&](const OptionInfo& s) { return name == s.long_name; });
             if (eq != std::string::npos)
                 value = arg.substr(eq + 1);
         } else {
-            spec = find([&](const OptionSpec& s) { return s.short_name == arg[1]; });
-            if (spec != nullptr && arg.size() > 2) {
-                if (!spec->takes_value) {
+            option = find([&](const OptionInfo& s) { return s.short_name == arg[1]; });
+            if (option != nullptr && arg.size() > 2) {
+                if (!option->takes_value) {
                     error = "options cannot be joined: " + arg;
                     return std::nullopt;
                 }
                 value = arg.substr(2);
             }
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             error = "unknown option " + arg;
             return std::nullopt;
         }
-        if (spec->takes_value && !value) {
+        if (option->takes_value && !value) {
             if (i + 1 == args.size()) {
                 error = "option " + arg + " needs a value";
                 return std::nullopt;
             }
             value = args[++i];
-        } else if (!spec->takes_value && value) {
-            error = "option --" + std::string(spec->long_name) + " takes no value";
+        } else if (!option->takes_value && value) {
+            error = "option --" + std::string(option->long_name) + " takes no value";
             return std::nullopt;
         }
-        parsed.options[spec->long_name] = value.value_or("");
+        parsed.options[option->long_name] = value.value_or("");
     }
     return parsed;
 }
@@ -79,10 +79,10 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max) {
 }
 
 std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
-                                           std::span<const OptionSpec> specs, const char* command,
+                                           std::span<const OptionInfo> known, const char* command,
                                            const char* help, int& exit) {
     std::string error;
-    auto parsed = ParseArgs(args, specs, error);
+    auto parsed = ParseArgs(args, known, error);
     if (!parsed) {
         exit = UsageError(command, error);
         return std::nullopt;

@@ -15,7 +15,7 @@ enum Exit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 // "cgcl: " and the text, as one line on stderr; safe from any thread.
 void Complain(const std::string& text);
 
-struct OptionSpec {
+struct OptionInfo {
     char short_name; // 0 for none
     const char* long_name;
     bool takes_value;
@@ -29,7 +29,7 @@ struct ParsedArgs {
 
 // Nothing, with error set, for an unknown option or a missing value.
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
-                                    std::span<const OptionSpec> specs, std::string& error);
+                                    std::span<const OptionInfo> known, std::string& error);
 
 // A whole number from min to max, or nothing.
 std::optional<int> ParseNumber(const std::string& text, int min, int max);
@@ -40,7 +40,7 @@ int UsageError(const std::string& command, const std::string& error);
 // A command's own arguments. Nothing, with exit set, when the command is
 // done already: its help was asked for and shown, or a usage error reported.
 std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
-                                           std::span<const OptionSpec> specs, const char* command,
+                                           std::span<const OptionInfo> known, const char* command,
                                            const char* help, int& exit);
 
 } // namespace cgcl

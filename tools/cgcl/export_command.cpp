@@ -51,7 +51,7 @@ Exit status: 0 when every pair was written, 1 when any failed, 2 for usage
 errors.
 )";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {'o', "output", true},     {0, "scale", true},  {0, "force", false},
     {'r', "recursive", false}, {'j', "jobs", true}, {'h', "help", false},
 };

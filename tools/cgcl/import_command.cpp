@@ -43,7 +43,7 @@ Exit status: 0 when the pair was written, 1 when it was not, 2 for usage
 errors.
 )";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {'o', "output", true},
     {0, "force", false},
     {'h', "help", false},

@@ -27,7 +27,7 @@ Exit status: 0 when every pair is valid, 1 when any is not, 2 for usage
 errors.
 )";
 
-constexpr OptionSpec kOptions[] = {{0, "json", false}, {'h', "help", false}};
+constexpr OptionInfo kOptions[] = {{0, "json", false}, {'h', "help", false}};
 
 // The length of the valid UTF-8 sequence at s[i], or 0.
 std::size_t utf8_length(const std::string& s, std::size_t i) {

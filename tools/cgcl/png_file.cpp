@@ -36,7 +36,7 @@ std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, s
     }
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
-    // Filters help photographs, not palette indices; the PNG specification
+    // Filters help photographs, not palette indices; the PNG standard
     // itself advises none for indexed pictures.
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
 

@@ -28,7 +28,7 @@ Exit status: 0 when the thumbnail was written, 1 when it was not, 2 for usage
 errors.
 )";
 
-constexpr OptionSpec kOptions[] = {{'s', "size", true}, {'h', "help", false}};
+constexpr OptionInfo kOptions[] = {{'s', "size", true}, {'h', "help", false}};
 
 } // namespace
 
