@@ -1,0 +1,1 @@
+#include "cgcl_support.h"
