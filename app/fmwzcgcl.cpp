@@ -110,18 +110,22 @@ void TForm1::StepThroughFolder(folder_order::Step step) {
     // The folder is read now, never kept: what is shown is what is there.
     const std::string last = FLastPath.str();
     const std::string folder(folder_order::FolderOf(last));
-    auto names = folder_order::PixelFiles(folder);
-    if (!names)
+    const auto listing = host::FolderListing::Read(folder);
+    if (!listing)
         return;
-    const std::string current(folder_order::NameOf(ChangeFileExt(FLastPath, ".cg").view()));
-    folder_order::StepOrder order(std::move(*names), current, step);
+    // The shown pixel file as the folder spells it, so that "A1.CG" given as
+    // "A1.cg" is not stepped onto again.
+    host::PairFileResolver files(&*listing);
+    const std::string current(
+        folder_order::NameOf(files.Resolve(ChangeFileExt(FLastPath, ".cg").str())));
+    folder_order::StepOrder order(folder_order::PixelFiles(*listing), current, step);
     while (const auto name = order.Next()) {
         const AnsiString path = AnsiString(folder + *name);
         if (*name == current && FCgCl != nullptr && FCgCl->IsValid())
             return; // already there
         // Pairs that are not valid are passed over; the one to show is
         // loaded the one way any picture is.
-        if (!CorvaleWzCgCl(path).IsValid())
+        if (!CorvaleWzCgCl(path, *listing).IsValid())
             continue;
         LoadImage(path);
         return;

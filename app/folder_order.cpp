@@ -61,17 +61,11 @@ std::string_view FolderOf(std::string_view path) {
 
 std::string_view NameOf(std::string_view path) { return path.substr(FolderOf(path).size()); }
 
-std::optional<std::vector<std::string>> PixelFiles(const std::string& folder) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
-        return std::nullopt;
+std::vector<std::string> PixelFiles(const host::FolderListing& listing) {
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() > 3 && name.ends_with(".cg"))
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
+    for (const auto& entry : listing.Entries())
+        if (entry.name.size() > 3 && entry.type != DT_DIR && host::HasExtension(entry.name, ".cg"))
+            names.push_back(entry.name);
     return names;
 }
 

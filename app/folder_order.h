@@ -2,6 +2,8 @@
 // them in, and which pixel file a step tries next.
 #pragma once
 
+#include "vcl/folder_listing.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,9 +21,9 @@ bool NaturalLess(std::string_view a, std::string_view b);
 std::string_view FolderOf(std::string_view path);
 std::string_view NameOf(std::string_view path);
 
-// The names of the "*.cg" entries of a folder ("" is the current one), read
-// now; nothing when the folder cannot be read.
-std::optional<std::vector<std::string>> PixelFiles(const std::string& folder);
+// The names of a folder's pixel files: its "*.cg" entries, whatever the case
+// of the extension, that are not folders.
+std::vector<std::string> PixelFiles(const host::FolderListing& listing);
 
 enum class Step { Next, Previous, First, Last };
 

@@ -1,5 +1,6 @@
 #include "CorvaleWzCgCl.h"
 
+#include "vcl/folder_listing.h"
 #include "vcl/regular_file_stream.h"
 #include "vcl/sys_utils.h"
 
@@ -8,7 +9,12 @@
 #include <memory>
 #include <sys/stat.h>
 
-CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : CorvaleWzCgCl(std::move(path), nullptr) {}
+
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing)
+    : CorvaleWzCgCl(std::move(path), &listing) {}
+
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing) : colors(false) {
     // The bitmap is owned by a raw pointer, like every object of the original
     // design; hold it in a guard until the constructor can no longer throw.
     auto guard = std::make_unique<TBitmap>();
@@ -16,8 +22,9 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : colors(false) {
     bitmap->SetPixelFormat(pf8bit);
     valid = true;
 
-    const AnsiString cl_name = ChangeFileExt(path, ".cl");
-    const AnsiString cg_name = ChangeFileExt(path, ".cg");
+    host::PairFileResolver files(listing);
+    const AnsiString cl_name = files.Resolve(ChangeFileExt(path, ".cl").str());
+    const AnsiString cg_name = files.Resolve(ChangeFileExt(path, ".cg").str());
 
     host::RegularFileStream cl(cl_name.c_str());
     if (cl.is_open())

@@ -5,11 +5,18 @@
 #include "vcl/ansi_string.h"
 #include "vcl/graphics.h"
 
+namespace host {
+class FolderListing;
+}
+
 class CorvaleWzCgCl {
 public:
     // Never throws for bad or missing files; the outcome is IsValid. A failing
     // bitmap operation of the platform does propagate.
     explicit CorvaleWzCgCl(AnsiString path);
+    // The same, for a caller that holds the listing of path's folder already
+    // (a folder's pictures one after another): it is not read again.
+    CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing);
     ~CorvaleWzCgCl();
     CorvaleWzCgCl(const CorvaleWzCgCl&) = delete;
     CorvaleWzCgCl& operator=(const CorvaleWzCgCl&) = delete;
@@ -21,6 +28,8 @@ public:
     static constexpr int Height() { return 80; }
 
 private:
+    CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing);
+
     CorvaleColors colors;
     TBitmap* bitmap;
     bool valid;

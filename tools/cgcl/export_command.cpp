@@ -5,18 +5,28 @@
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
+#include "vcl/folder_listing.h"
 #include "vcl/sys_utils.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <dirent.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace cgcl {
 
@@ -32,7 +42,8 @@ the pair's 256 colours exactly as the viewer shows them (each 5-bit channel
 times 8), its pixels each index as stored.
 
   PATH         either file of a pair (or any name with its base), or a folder:
-               every "*.cg" in it with its ".cl"
+               every "*.cg" in it with its ".cl" (either extension in any case,
+               as in "A1.CG" and "A1.CL")
   -o DIR       write into DIR instead of next to each pair (created if need be)
   -r           descend into the folders' subfolders; with -o, their structure
                is mirrored under DIR, so that pairs of one name never meet
@@ -41,9 +52,18 @@ times 8), its pixels each index as stored.
   -j N         use N threads (default: one for each core)
   -h, --help   show this text
 
-A pair that is not valid is reported with its reason and the others go on.
-An input whose output another input of the same run has written already is
-an error. Imported back, a PNG gives the same pixel file and the same 15-bit
+A pair that is not valid is reported with its reason and the others go on,
+and so is a folder that cannot be read. An input whose output another input
+of the same run has written already is an error, also where the folder
+written into does not tell upper from lower case ("A.png" and "a.png" on FAT
+or exFAT): the later input in the order given fails.
+
+Each PNG is written in full under a hidden temporary name beside it, then
+renamed into place; SIGINT, SIGTERM and SIGHUP remove what is in flight and
+end cgcl with 128 + the signal's number. SIGKILL cannot be caught: it can
+leave a hidden ".NAME.cgcl-..." temporary, and on FAT or exFAT, where the
+final name is reserved for an instant before the rename, an empty file at
+that name. Imported back, a PNG gives the same pixel file and the same 15-bit
 colours; bit 15 of a colour word, and entries past the end of a short colour
 file, are not kept (they come back as 0, that is black).
 
@@ -60,6 +80,8 @@ struct Job {
     std::string pair;    // a name of the pair, as the loader takes it
     std::string output;  // BASE.png
     std::string problem; // set when the job must not run
+    // The listing of the pair's folder, when the folder was read for it.
+    std::shared_ptr<const host::FolderListing> listing;
 };
 
 struct Result {
@@ -77,28 +99,117 @@ std::string file_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Every "*.cg" below folder, in byte order, one level or all of them.
-std::vector<fs::path> pixel_files(const fs::path& folder, bool recursive, std::string& error) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    auto consider = [&](const fs::directory_entry& entry) {
-        std::error_code type_ec;
-        if (entry.path().extension() == ".cg" && !entry.is_directory(type_ec))
-            found.push_back(entry.path());
-    };
-    if (recursive) {
-        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-             it.increment(ec))
-            consider(*it);
-    } else {
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            consider(*it);
-    }
-    if (ec)
-        error = ec.message();
-    std::sort(found.begin(), found.end());
-    return found;
+struct PixelFile {
+    fs::path path;
+    std::shared_ptr<const host::FolderListing> listing;
+};
+
+bool is_folder(const fs::path& folder, const host::FolderListing::Entry& entry, bool follow) {
+    if (entry.type != DT_UNKNOWN && (entry.type != DT_LNK || !follow))
+        return entry.type == DT_DIR;
+    struct stat st {};
+    const std::string path = (folder / entry.name).string();
+    return (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 &&
+           S_ISDIR(st.st_mode);
 }
+
+// Every "*.cg" of folder, whatever the case of the extension, and with
+// recursive of all its subfolders (links to folders are not followed). A
+// folder that cannot be read is reported and the others go on.
+void find_pixel_files(const fs::path& folder, bool recursive, std::vector<PixelFile>& found,
+                      std::vector<std::string>& errors) {
+    auto listing = host::FolderListing::Read(folder.string());
+    if (!listing) {
+        errors.push_back(folder.string() + ": cannot be read: " + std::strerror(errno));
+        return;
+    }
+    const auto shared = std::make_shared<const host::FolderListing>(std::move(*listing));
+    std::vector<fs::path> subfolders;
+    for (const auto& entry : shared->Entries()) {
+        if (entry.name.size() > 3 && host::HasExtension(entry.name, ".cg") &&
+            !is_folder(folder, entry, true))
+            found.push_back({folder / entry.name, shared});
+        else if (recursive && is_folder(folder, entry, false))
+            subfolders.push_back(folder / entry.name);
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& sub : subfolders)
+        find_pixel_files(sub, recursive, found, errors);
+}
+
+// A name as a file system that ignores case might see it: each character
+// in lower case, as far as the C library knows Unicode. Only a guide to
+// which names to ask the file system about; it decides.
+std::string folded(std::string_view name) {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const std::size_t n = b < 0x80                 ? 1
+                              : b >= 0xC2 && b <= 0xDF ? 2
+                              : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4
+                                                       : 0;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        bool whole = n != 0 && i + n <= name.size();
+        for (std::size_t k = 1; whole && k < n; ++k) {
+            const auto t = static_cast<unsigned char>(name[i + k]);
+            whole = (t & 0xC0) == 0x80;
+            c = c << 6 | (t & 0x3F);
+        }
+        if (!whole || n == 1 || utf8 == locale_t{}) {
+            out += b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const auto lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
+        if (lower < 0x80) {
+            out += static_cast<char>(lower);
+        } else if (lower < 0x800) {
+            out += static_cast<char>(0xC0 | lower >> 6);
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        } else if (lower < 0x10000) {
+            out += static_cast<char>(0xE0 | lower >> 12);
+            out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | lower >> 18);
+            out += static_cast<char>(0x80 | (lower >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        }
+        i += n;
+    }
+    return out;
+}
+
+// The outputs this run has given their names, by folder, to find the ones a
+// new output may be another spelling of.
+class WrittenNames {
+public:
+    struct Written {
+        std::string name;
+        const Job* job;
+    };
+
+    std::vector<Written> SpellingsOf(const std::string& folder, const std::string& name) const {
+        std::vector<Written> found;
+        const auto [first, last] = by_key_.equal_range(key(folder, name));
+        for (auto it = first; it != last; ++it)
+            if (it->second.name != name)
+                found.push_back(it->second);
+        return found;
+    }
+    void Add(const std::string& folder, const std::string& name, const Job& job) {
+        by_key_.emplace(key(folder, name), Written{name, &job});
+    }
+
+private:
+    static std::string key(const std::string& folder, const std::string& name) {
+        return folder + '\0' + folded(name);
+    }
+    std::unordered_multimap<std::string, Written> by_key_;
+};
 
 class Progress {
 public:
@@ -125,22 +236,54 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-std::string run_job(const Job& job, int scale, bool force) {
-    if (!job.problem.empty())
-        return job.problem;
-    const CorvaleWzCgCl pair{AnsiString(job.pair)};
-    if (!pair.IsValid())
-        return job.pair + ": not valid: " + ReasonNotValid(ExaminePair(job.pair));
+// Loads, encodes and writes a job's PNG under its temporary name; nothing,
+// with message set, when it cannot.
+std::unique_ptr<StagedFile> prepare(const Job& job, int scale, std::string& message) {
+    if (!job.problem.empty()) {
+        message = job.problem;
+        return nullptr;
+    }
+    const host::FolderListing* listing = job.listing.get();
+    const auto pair = listing != nullptr ? CorvaleWzCgCl(AnsiString(job.pair), *listing)
+                                         : CorvaleWzCgCl(AnsiString(job.pair));
+    if (!pair.IsValid()) {
+        message = job.pair + ": not valid: " + ReasonNotValid(ExaminePair(job.pair, listing));
+        return nullptr;
+    }
     IndexedImage image = ImageOf(pair);
     if (scale != 1)
         image = Scaled(image, image.width * scale, image.height * scale);
     std::string error;
     const auto png = EncodePng(image, error);
-    if (!png)
+    auto file = std::make_unique<StagedFile>();
+    if (!png || !file->Write(job.output, *png, error)) {
+        message = job.output + ": " + error;
+        return nullptr;
+    }
+    return file;
+}
+
+// Gives a job's PNG its name. Jobs come here one at a time and in the order
+// of the inputs, so that the earlier of two inputs writing one file wins,
+// and no name is renamed onto while another spelling of it is open.
+std::string commit(const Job& job, StagedFile& file, bool force, WrittenNames& written) {
+    const std::string folder(host::FolderPart(job.output));
+    const std::string name = job.output.substr(folder.size());
+    const auto spellings = written.SpellingsOf(folder, name);
+    // Where the folder ignores case, the name is found on lookup although
+    // the listing holds only the other spelling, the one this run wrote.
+    if (!spellings.empty() && Exists(job.output)) {
+        const auto listing = host::FolderListing::Read(folder);
+        for (const auto& other : spellings)
+            if (!listing || !listing->Contains(name) || !listing->Contains(other.name))
+                return job.pair + ": its PNG " + job.output + " is the same file as " + folder +
+                       other.name + ", written from " + other.job->pair +
+                       " in this run already (the folder does not tell upper from lower case)";
+    }
+    std::string error;
+    if (!file.Commit(force, error))
         return job.output + ": " + error;
-    StagedFile file;
-    if (!file.Write(job.output, *png, error) || !file.Commit(force, error))
-        return job.output + ": " + error;
+    written.Add(folder, name, job);
     return {};
 }
 
@@ -174,19 +317,26 @@ int RunExport(std::span<const std::string> args) {
         parsed->Has("output") ? std::optional<fs::path>(parsed->options.at("output"))
                               : std::nullopt;
     if (out_dir) {
-        std::error_code ec;
-        fs::create_directories(*out_dir, ec);
-        if (!fs::is_directory(*out_dir, ec)) {
-            Complain(out_dir->string() + ": cannot be made a folder to write into");
+        std::error_code made, found;
+        fs::create_directories(*out_dir, made);
+        const fs::file_status status = fs::status(*out_dir, found);
+        if (!fs::is_directory(status)) {
+            const std::string reason = made                 ? made.message()
+                                       : fs::exists(status) ? "it is not a folder"
+                                       : found              ? found.message()
+                                                            : "it is not a folder";
+            Complain(out_dir->string() + ": cannot be made a folder to write into: " + reason);
             return kExitFailed;
         }
     }
+    RemoveTemporariesOnSignals();
 
     // Plan first, in the order given, so that which input wins a name is
     // the same however the work is spread.
     std::vector<Job> jobs;
-    auto add = [&](const std::string& pair, const fs::path& out_subdir) {
-        Job job{pair, png_name_for(pair), {}};
+    auto add = [&](const std::string& pair, const fs::path& out_subdir,
+                   std::shared_ptr<const host::FolderListing> listing) {
+        Job job{pair, png_name_for(pair), {}, std::move(listing)};
         if (out_dir)
             job.output = (*out_dir / out_subdir / file_name(job.output)).string();
         jobs.push_back(std::move(job));
@@ -195,19 +345,22 @@ int RunExport(std::span<const std::string> args) {
     for (const std::string& operand : parsed->operands) {
         std::error_code ec;
         if (!fs::is_directory(operand, ec)) {
-            add(operand, {});
+            add(operand, {}, nullptr);
             continue;
         }
-        std::string list_error;
-        const std::vector<fs::path> found = pixel_files(operand, recursive, list_error);
-        for (const fs::path& cg : found) {
-            const fs::path relative = cg.parent_path().lexically_relative(operand);
-            add(cg.string(), recursive ? relative : fs::path());
+        std::vector<PixelFile> found;
+        std::vector<std::string> errors;
+        find_pixel_files(operand, recursive, found, errors);
+        std::sort(found.begin(), found.end(),
+                  [](const PixelFile& a, const PixelFile& b) { return a.path < b.path; });
+        for (PixelFile& cg : found) {
+            const fs::path relative = cg.path.parent_path().lexically_relative(operand);
+            add(cg.path.string(), recursive ? relative : fs::path(), std::move(cg.listing));
         }
-        if (!list_error.empty()) {
-            Complain(operand + ": " + list_error);
-            failed = true;
-        } else if (found.empty()) {
+        for (const std::string& error : errors)
+            Complain(error);
+        failed |= !errors.empty();
+        if (errors.empty() && found.empty()) {
             // Most likely a folder named like the pair that was meant.
             Complain(operand + ": a folder with no pixel files (*.cg) to export" +
                      (recursive ? "" : " (-r looks in its subfolders too)"));
@@ -230,21 +383,27 @@ int RunExport(std::span<const std::string> args) {
     std::vector<Result> results(jobs.size());
     std::atomic<std::size_t> next = 0;
     std::mutex mutex;
-    std::size_t printed = 0, finished = 0;
+    std::condition_variable turn;
+    std::size_t committed = 0;
+    WrittenNames written;
     Progress progress(jobs.size());
     auto work = [&] {
         for (std::size_t i; (i = next++) < jobs.size();) {
-            std::string message = run_job(jobs[i], scale, force);
-            const std::lock_guard lock(mutex);
+            std::string message;
+            const std::unique_ptr<StagedFile> file = prepare(jobs[i], scale, message);
+            std::unique_lock lock(mutex);
+            turn.wait(lock, [&] { return committed == i; });
+            if (file)
+                message = commit(jobs[i], *file, force, written);
             results[i] = {true, !message.empty(), std::move(message)};
-            ++finished;
-            // Messages come out in the order of the inputs, as soon as they can.
-            for (; printed < results.size() && results[printed].done; ++printed)
-                if (results[printed].failed) {
-                    progress.Clear();
-                    Complain(results[printed].message);
-                }
-            progress.Step(finished);
+            if (results[i].failed) {
+                progress.Clear();
+                Complain(results[i].message);
+            }
+            ++committed;
+            progress.Step(committed);
+            lock.unlock();
+            turn.notify_all();
         }
     };
     const std::size_t workers = std::min<std::size_t>(cores, jobs.size());

@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace cgcl {
@@ -14,6 +20,8 @@ namespace cgcl {
 namespace {
 
 std::string system_error(int code) { return std::strerror(code); }
+
+constexpr const char* kExists = "it exists (use --force to replace it)";
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -25,6 +33,44 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names this process has made and not yet given up: hidden temporaries
+// and final names reserved for an instant. Every change of a name that is in
+// here, and every removal on a signal, happens under the one mutex, so that
+// a signal never removes a name that has just become a finished file.
+std::mutex& names_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& names_in_flight() {
+    static std::set<std::string> names;
+    return names;
+}
+
+// Ways to give a file its final name without replacing anything, from the
+// best; once a file system has turned one down, it is not asked again.
+enum class NoReplace { Rename, Link, Reserve };
+std::atomic<NoReplace> no_replace_way = NoReplace::Rename;
+
+bool refused_as_unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM ||
+           error == EMLINK || error == EXDEV;
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
 }
 
 bool write_all(int fd, std::span<const unsigned char> bytes) {
@@ -85,8 +131,11 @@ std::optional<std::vector<unsigned char>> ReadRegularFile(const std::string& pat
 StagedFile::~StagedFile() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temporary_.empty())
+    if (!temporary_.empty()) {
+        const std::lock_guard lock(names_mutex());
         ::unlink(temporary_.c_str());
+        names_in_flight().erase(temporary_);
+    }
 }
 
 std::string StagedFile::temporary_name() const {
@@ -123,9 +172,12 @@ bool StagedFile::Write(const std::string& path, std::span<const unsigned char> b
     // O_EXCL makes it ours alone.
     for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
         temporary_ = temporary_name();
+        const std::lock_guard lock(names_mutex());
         fd_ =
             ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
+        if (fd_ >= 0)
+            names_in_flight().insert(temporary_);
+        else if (errno != EEXIST) {
             error = system_error(errno);
             temporary_.clear();
             return false;
@@ -153,6 +205,10 @@ bool StagedFile::Commit(bool replace, std::string& error) {
         error = "nothing was written";
         return false;
     }
+    if (const auto problem = NotReplaceable(path_)) {
+        error = *problem;
+        return false;
+    }
     const bool replacing = replace && Exists(path_);
     // Only a file that replaces another must be on the disk before it takes
     // the name; a crash can then cost the new file, never the old one.
@@ -169,8 +225,7 @@ bool StagedFile::Commit(bool replace, std::string& error) {
                 return true;
             }
             if (errno == EEXIST || !replace) {
-                error =
-                    errno == EEXIST ? "it exists (use --force to replace it)" : system_error(errno);
+                error = errno == EEXIST ? kExists : system_error(errno);
                 return false;
             }
         }
@@ -178,8 +233,11 @@ bool StagedFile::Commit(bool replace, std::string& error) {
         bool linked = false;
         for (int attempt = 0; !linked && attempt < 100; ++attempt) {
             temporary_ = temporary_name();
+            const std::lock_guard lock(names_mutex());
             linked = link_unnamed(temporary_);
-            if (!linked && errno != EEXIST)
+            if (linked)
+                names_in_flight().insert(temporary_);
+            else if (errno != EEXIST)
                 break;
         }
         if (!linked) {
@@ -194,24 +252,101 @@ bool StagedFile::Commit(bool replace, std::string& error) {
         error = system_error(errno);
         return false;
     }
-    int rc;
-    if (replace) {
-        rc = ::rename(temporary_.c_str(), path_.c_str());
-    } else {
-        rc = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
-        // A file system without the flag: a hard link also never replaces.
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            rc = ::link(temporary_.c_str(), path_.c_str());
-            if (rc == 0)
-                ::unlink(temporary_.c_str());
-        }
-    }
-    if (rc != 0) {
-        error = errno == EEXIST ? "it exists (use --force to replace it)" : system_error(errno);
+    const std::lock_guard lock(names_mutex());
+    const bool placed =
+        replace ? ::rename(temporary_.c_str(), path_.c_str()) == 0 : place_without_replacing();
+    if (!placed) {
+        error = errno == EEXIST ? kExists : system_error(errno);
         return false;
     }
+    names_in_flight().erase(temporary_);
     temporary_.clear();
     return true;
+}
+
+// Called with the names' mutex held.
+bool StagedFile::place_without_replacing() {
+    const char* from = temporary_.c_str();
+    const char* to = path_.c_str();
+    if (no_replace_way == NoReplace::Rename) {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return true;
+        if (!refused_as_unsupported(errno))
+            return false;
+        no_replace_way = NoReplace::Link;
+    }
+    if (no_replace_way == NoReplace::Link) {
+        // A hard link never replaces either.
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return true;
+        }
+        if (!refused_as_unsupported(errno))
+            return false;
+        no_replace_way = NoReplace::Reserve;
+    }
+    // FAT and exFAT have neither: the final name is taken with O_EXCL, which
+    // every file system honours, and the finished file renamed over it at
+    // once. The reservation is closed first: a rename over a file still open
+    // leaves a hidden copy of it behind on FUSE.
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    names_in_flight().insert(path_);
+    ::close(fd);
+    const bool renamed = ::rename(from, to) == 0;
+    const int rename_error = errno;
+    if (!renamed)
+        ::unlink(to);
+    names_in_flight().erase(path_);
+    errno = rename_error;
+    return renamed;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string FolderPart(const std::string& path) { return folder_of(path); }
+
+std::optional<std::string> NotReplaceable(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::string("it is ") + kind_of(st.st_mode) +
+           ", which is never replaced (only regular files are, with --force)";
+}
+
+void RemoveTemporariesOnSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, signal);
+    // Every thread started after this inherits the mask, so the signals
+    // reach only the thread that waits for them, which can take the mutex a
+    // handler could not.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        std::thread([signals] {
+            int signal = 0;
+            while (sigwait(&signals, &signal) != 0) {
+            }
+            names_mutex().lock();
+            for (const std::string& name : names_in_flight())
+                ::unlink(name.c_str());
+            ::_exit(128 + signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    }
 }
 
 bool Exists(const std::string& path) {

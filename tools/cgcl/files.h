@@ -26,12 +26,13 @@ public:
     bool Write(const std::string& path, std::span<const unsigned char> bytes, std::string& error);
     // Renames it to path. Without replace, a file already there is kept and
     // this fails; a file that is replaced is only ever swapped for a complete
-    // one that has reached the disk.
+    // one that has reached the disk, and only a regular file is replaced.
     bool Commit(bool replace, std::string& error);
 
 private:
     std::string temporary_name() const;
     bool link_unnamed(const std::string& name);
+    bool place_without_replacing();
 
     std::string path_;
     std::string temporary_; // the file's name until it is committed, if it has one
@@ -39,7 +40,33 @@ private:
     bool unnamed_ = false; // made with O_TMPFILE
 };
 
+// An exclusive advisory lock (flock) on a folder while it is held; none where
+// the folder cannot be opened or locked.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The folder part of a path: "." for a bare name.
+std::string FolderPart(const std::string& path);
+
 // Whether anything, even a dangling link, has this name.
 bool Exists(const std::string& path);
+
+// Why what has this name must not be replaced: a folder, a link, a device, a
+// FIFO or a socket. Nothing for a regular file, or for nothing there.
+std::optional<std::string> NotReplaceable(const std::string& path);
+
+// From now on SIGINT, SIGTERM and SIGHUP remove the temporary files and the
+// reservations of the files in flight, then end the process with 128 + the
+// signal's number. Call it before starting any other thread. SIGKILL can
+// still leave a temporary, or for an instant an empty file at a final name.
+void RemoveTemporariesOnSignals();
 
 } // namespace cgcl

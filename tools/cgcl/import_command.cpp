@@ -35,9 +35,14 @@ pixel file and the same 15-bit colours, but not the bits nothing shows.
   -h, --help   show this text
 
 Both files are written in full under temporary names in BASE's folder and
-then renamed into place, the colour file first: an interruption never leaves
-a truncated file. Only between the two renames can an interruption leave the
-new colours beside the old pixels.
+then renamed into place, the colour file first, while an advisory lock
+(flock) on the folder keeps other imports from placing theirs in between: an
+interruption never leaves a truncated file. Only between the two renames can
+an interruption leave the new colours beside the old pixels. SIGINT, SIGTERM
+and SIGHUP remove the temporaries; SIGKILL can leave one behind, or on FAT
+and exFAT an empty file at a final name for an instant. A folder, link,
+device, FIFO or socket at BASE.cg or BASE.cl is never replaced, even with
+--force.
 
 Exit status: 0 when the pair was written, 1 when it was not, 2 for usage
 errors.
@@ -77,12 +82,17 @@ int RunImport(std::span<const std::string> args) {
     const std::string cl_name = base + ".cl";
     const std::string cg_name = base + ".cg";
     const bool force = parsed->Has("force");
-    if (!force)
-        for (const std::string& name : {cl_name, cg_name})
-            if (Exists(name)) {
-                Complain(name + ": it exists (use --force to replace it); nothing was written");
-                return kExitFailed;
-            }
+    for (const std::string& name : {cl_name, cg_name}) {
+        if (const auto problem = NotReplaceable(name)) {
+            Complain(name + ": " + *problem + "; nothing was written");
+            return kExitFailed;
+        }
+        if (!force && Exists(name)) {
+            Complain(name + ": it exists (use --force to replace it); nothing was written");
+            return kExitFailed;
+        }
+    }
+    RemoveTemporariesOnSignals();
 
     const auto bytes = ReadRegularFile(file, kMaxPngBytes, error);
     if (!bytes) {
@@ -142,6 +152,10 @@ int RunImport(std::span<const std::string> args) {
         Complain(cg_name + ": " + error + "; nothing was written");
         return kExitFailed;
     }
+    // Two imports to one base, at once, must not leave one's colours beside
+    // the other's pixels. A folder that cannot be opened for the lock is
+    // still written into.
+    const FolderLock lock(FolderPart(cl_name));
     const bool cl_existed = Exists(cl_name);
     if (!cl.Commit(force, error)) {
         Complain(cl_name + ": " + error + "; nothing was written");

@@ -1,6 +1,7 @@
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
+#include "vcl/folder_listing.h"
 #include "vcl/sys_utils.h"
 
 #include <algorithm>
@@ -39,10 +40,11 @@ std::optional<std::uint64_t> examine(const char* what, const std::string& name,
 
 } // namespace
 
-PairFacts ExaminePair(const std::string& path) {
+PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing) {
     PairFacts facts;
-    facts.colour_name = ChangeFileExt(AnsiString(path), ".cl").str();
-    facts.pixel_name = ChangeFileExt(AnsiString(path), ".cg").str();
+    host::PairFileResolver files(listing);
+    facts.colour_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cl").str());
+    facts.pixel_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cg").str());
     facts.colour_bytes = examine("colour file", facts.colour_name, facts.problems);
     facts.pixel_bytes = examine("pixel file", facts.pixel_name, facts.problems);
     if (facts.colour_bytes)
@@ -52,7 +54,8 @@ PairFacts ExaminePair(const std::string& path) {
         if (!facts.problems.empty())
             facts.problems += "; ";
         facts.problems += "pixel file " + facts.pixel_name + " has " +
-                          std::to_string(*facts.pixel_bytes) + " bytes where " +
+                          std::to_string(*facts.pixel_bytes) +
+                          (*facts.pixel_bytes == 1 ? " byte where " : " bytes where ") +
                           std::to_string(needed) + " are needed";
     }
     return facts;

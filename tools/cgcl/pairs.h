@@ -10,6 +10,10 @@
 
 class CorvaleWzCgCl;
 
+namespace host {
+class FolderListing;
+}
+
 namespace cgcl {
 
 inline constexpr int kWidth = 176;
@@ -28,7 +32,9 @@ struct PairFacts {
     std::string problems;
 };
 
-PairFacts ExaminePair(const std::string& path);
+// The files are found as the loader finds them; listing, when given, is the
+// listing of path's folder that the caller holds.
+PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing = nullptr);
 
 // The reason to give for a pair the loader found not valid.
 std::string ReasonNotValid(const PairFacts& facts);
