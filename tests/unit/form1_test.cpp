@@ -178,4 +178,37 @@ TEST_F(StepTest, WithoutAPictureTheKeysStepFromTheLastPathGiven) {
     EXPECT_EQ(Caption(), "vavaVA");
 }
 
+TEST_F(StepTest, UpperCaseNamesAreSteppedThroughAndNeverOntoThemselves) {
+    using host::Key;
+    const std::string up = dir / "up";
+    std::filesystem::create_directory(up);
+    const auto pair = [&](const std::string& cg, const std::string& cl) {
+        const std::string base = up + "/x";
+        test::WritePair(base, [](int x, int) { return x & 0xFF; }, {0x7FFF});
+        std::filesystem::rename(base + ".cg", up + "/" + cg);
+        std::filesystem::rename(base + ".cl", up + "/" + cl);
+    };
+    pair("A1.CG", "A1.CL");
+    pair("a2.cg", "a2.Cl");
+    pair("A3.Cg", "A3.txt"); // no colour file: passed over
+    pair("A4.CG", "A4.CL");
+    std::filesystem::create_directory(up + "/A5.CG"); // a folder: never a picture
+    const auto shown = [&](const char* name) { return "vavaVA - " + up + "/" + name; };
+
+    Start(up + "/A4.cg"); // typed in lower case
+    EXPECT_EQ(Caption(), shown("A4.cg"));
+    const struct {
+        Key key;
+        std::string caption;
+    } presses[] = {
+        {Key::Right, shown("A4.cg")}, // the end, not A4.CG again
+        {Key::Left, shown("a2.cg")},  {Key::Left, shown("A1.CG")}, {Key::Left, shown("A1.CG")},
+        {Key::End, shown("A4.CG")},   {Key::Left, shown("a2.cg")},
+    };
+    for (const auto& p : presses) {
+        Press(p.key);
+        EXPECT_EQ(Caption(), p.caption) << "key " << static_cast<int>(p.key);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "pair_writer.h"
 #include "test_support.h"
+#include "vcl/folder_listing.h"
 #include "vcl/regular_file_stream.h"
 #include "vcl/sys_utils.h"
 
@@ -239,3 +240,64 @@ TEST_F(LoaderTest, DestructionReleasesEverythingAndWritesTwoLines) {
 }
 
 } // namespace
+
+// Pairs copied from a system whose names ignore case keep names like A1.CG.
+TEST_F(LoaderTest, AnExtensionInAnotherCaseStandsInOnlyForAMissingName) {
+    std::vector<unsigned char> other_colours = ColourFile();
+    other_colours[2 * 37 + 1] &= 0xE0; // entry 37 without its red
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, bool>> files; // name, the other colours
+        const char* given;
+        bool valid;
+        int red_37 = (37 & 0x1F) * 8;
+    } cases[] = {
+        {"upper case given", {{"A1.CG", false}, {"A1.CL", false}}, "A1.CG", true},
+        {"lower case given", {{"A1.CG", false}, {"A1.CL", false}}, "A1.cg", true},
+        {"mixed case", {{"A1.cG", false}, {"A1.Cl", false}}, "A1.txt", true},
+        {"the exact name wins",
+         {{"A1.cg", false}, {"A1.cl", false}, {"A1.CL", true}},
+         "A1.cg",
+         true},
+        {"the exact name wins, the other way",
+         {{"A1.cg", false}, {"A1.cl", true}, {"A1.CL", false}},
+         "A1.cg",
+         true,
+         0},
+        {"two stand-ins: neither",
+         {{"A1.cg", false}, {"A1.CL", false}, {"A1.Cl", false}},
+         "A1.cg",
+         false},
+        {"the base name is never folded", {{"a1.cg", false}, {"a1.cl", false}}, "A1.cg", false},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir folder;
+        for (const auto& [file, other] : c.files)
+            test::WriteFile(folder / file, std::string_view(file).ends_with("g") ||
+                                                   std::string_view(file).ends_with("G")
+                                               ? PixelFile()
+                                               : (other ? other_colours : ColourFile()));
+        CorvaleWzCgCl picture(AnsiString(folder / c.given));
+        EXPECT_EQ(picture.IsValid(), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_TRUE(HoldsThePixels(picture)) << c.name;
+            EXPECT_EQ(BitmapPalette(picture)[37].peRed, c.red_37) << c.name;
+        }
+        // A caller that holds the folder's listing finds the same files.
+        const auto listing = host::FolderListing::Read(folder.path());
+        ASSERT_TRUE(listing) << c.name;
+        EXPECT_EQ(CorvaleWzCgCl(AnsiString(folder / c.given), *listing).IsValid(), c.valid)
+            << c.name;
+    }
+}
+
+TEST_F(LoaderTest, AListingHandedInIsTrustedAndTheFolderNotReadAgain) {
+    WritePair("A1");
+    // Made before the files were renamed: the loader looks for what it lists.
+    const auto listing = host::FolderListing::Read(dir.path());
+    ASSERT_TRUE(listing);
+    std::filesystem::rename(dir / "A1.cl", dir / "A1.CL");
+    std::filesystem::rename(dir / "A1.cg", dir / "A1.CG");
+    EXPECT_FALSE(CorvaleWzCgCl(AnsiString(dir / "A1.cg"), *listing).IsValid());
+    EXPECT_TRUE(CorvaleWzCgCl(AnsiString(dir / "A1.cg")).IsValid());
+}
