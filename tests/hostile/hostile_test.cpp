@@ -294,6 +294,13 @@ const Row kRows[] = {
          Pair(base);
          return One(base + ".cl", base + ".cl", true);
      }},
+    {"names_in_upper_case", // as copied from the system these pictures come from
+     [](const test::TempDir& d) {
+         Pair(d / "A1");
+         fs::rename(d / "A1.cg", d / "A1.CG");
+         fs::rename(d / "A1.cl", d / "A1.CL");
+         return One("A1.CG", d / "A1.CG", true);
+     }},
     {"named_like_option_platformpluginpath",
      [](const test::TempDir& d) {
          fs::create_directory(d / "plugins");
