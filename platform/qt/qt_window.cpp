@@ -175,22 +175,24 @@ protected:
                                       (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0}));
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (!local_files(event->mimeData()).empty())
-            event->acceptProposedAction();
+    // The viewer only reads what is dropped: every drop is taken as a copy,
+    // whatever the source proposes, so that a source that honours Move never
+    // deletes the files. A source that offers no copy is refused.
+    static bool take_as_copy(QDropEvent* event) {
+        if (!(event->possibleActions() & Qt::CopyAction) || local_files(event->mimeData()).empty())
+            return false;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
     }
 
-    void dragMoveEvent(QDragMoveEvent* event) override {
-        if (!local_files(event->mimeData()).empty())
-            event->acceptProposedAction();
-    }
+    void dragEnterEvent(QDragEnterEvent* event) override { take_as_copy(event); }
+
+    void dragMoveEvent(QDragMoveEvent* event) override { take_as_copy(event); }
 
     void dropEvent(QDropEvent* event) override {
-        std::vector<std::string> names = local_files(event->mimeData());
-        if (names.empty())
-            return;
-        event->acceptProposedAction();
-        events_.FilesDropped(std::move(names));
+        if (take_as_copy(event))
+            events_.FilesDropped(local_files(event->mimeData()));
     }
 
 private:

@@ -110,23 +110,47 @@ std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
     return text;
 }
 
+std::string ShowableText(std::string_view utf8) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const auto next = [&](std::size_t k) {
+            return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
+        };
+        std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        n = std::min(n, utf8.size() - i);
+        const bool c0_or_del = b < 0x20 || b == 0x7F;
+        const bool c1 = b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F;
+        const bool bidi = b == 0xE2 && ((next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) ||
+                                        (next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9));
+        if (c0_or_del || c1 || bidi)
+            text += kReplacement;
+        else
+            text.append(utf8.substr(i, n));
+        i += n;
+    }
+    return text;
+}
+
 std::string TextForDisplay(std::string_view bytes) {
     const std::string charset = nl_langinfo(CODESET);
     switch (CodePageFromCharset(charset)) {
     case CodePage::Cp932:
         // glibc's SHIFT_JIS shows 0x5C as a yen sign; the code page that
         // ChangeFileExt assumes shows a backslash.
-        return DecodeToUtf8(bytes, "CP932");
+        return ShowableText(DecodeToUtf8(bytes, "CP932"));
     case CodePage::Utf8:
-        return DecodeToUtf8(bytes, "UTF-8");
+        return ShowableText(DecodeToUtf8(bytes, "UTF-8"));
     case CodePage::SingleByte:
         break;
     }
     // The C locale's ASCII would show every other byte as U+FFFD; names are
     // UTF-8 there nearly always, and the toolkit reads them so too.
     if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII")
-        return DecodeToUtf8(bytes, "UTF-8");
-    return DecodeToUtf8(bytes, charset.c_str());
+        return ShowableText(DecodeToUtf8(bytes, "UTF-8"));
+    return ShowableText(DecodeToUtf8(bytes, charset.c_str()));
 }
 
 void SetCommandLine(std::span<char* const> argv) {

@@ -54,9 +54,15 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage 
 // not part of a valid character there.
 std::string DecodeToUtf8(std::string_view bytes, const char* charset);
 
+// UTF-8 text with every character that would change how the rest reads
+// shown as U+FFFD: C0 and C1 controls, DEL, and the bidi embeddings,
+// overrides and isolates (U+202A-U+202E, U+2066-U+2069), with which
+// "x\u202Egc.tab.cg" would read "xgc.bat.cg".
+std::string ShowableText(std::string_view utf8);
+
 // Bytes in the system code page as UTF-8 text to show: CP932 when the
 // locale's code set is Shift_JIS (as ChangeFileExt reads it), else the
-// locale's own code set.
+// locale's own code set; then made showable.
 std::string TextForDisplay(std::string_view bytes);
 
 // Kept by the process entry for ParamStr.

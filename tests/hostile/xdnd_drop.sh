@@ -39,47 +39,63 @@ plain_qt
 
 # A name that needs percent-encoding in the uri-list.
 mkdir "$work/drop zone"
-dropped="$work/drop zone/pär 1.cg"
-cp "$src/examples/demo.cg" "$dropped"
-cp "$src/examples/demo.cl" "${dropped%.cg}.cl"
+for n in 1 2; do
+  cp "$src/examples/demo.cg" "$work/drop zone/pär $n.cg"
+  cp "$src/examples/demo.cl" "$work/drop zone/pär $n.cl"
+done
 expected="$work/expected.ppm"
-render_expected "$dropped" "$expected"
+render_expected "$work/drop zone/pär 1.cg" "$expected"
 
 start_viewer drop "$work/none.cg"
 target=$(wait_window_named vavaVA 100 "$viewer_pid") || fail "no viewer window named \"vavaVA\""
 
-# The drag source is a plain Qt program: without a bus address it would make
-# libdbus start a session bus, which outlives it.
-DBUS_SESSION_BUS_ADDRESS=disabled: "$source_program" 500 400 "$dropped" >"$work/source.log" 2>&1 &
-source_pid=$!
-source_win=$(wait_window_named "vavava drag source" 100 "$source_pid") || fail "no drag source window"
+# drag TAG PATH [--copy-or-move]: our drag source carries PATH onto the
+# viewer; the viewer must show it and tell the source it took a copy.
+drag() {
+  local tag=$1 dropped=$2 offer=${3:-} log="$work/source-$1.log"
+  # The drag source is a plain Qt program: without a bus address it would
+  # make libdbus start a session bus, which outlives it.
+  DBUS_SESSION_BUS_ADDRESS=disabled: "$source_program" $offer 500 400 "$dropped" >"$log" 2>&1 &
+  source_pid=$!
+  source_win=$(wait_window_named "vavava drag source" 100 "$source_pid") ||
+    fail "no drag source window ($tag)"
 
-window_geometry "$source_win" || fail "no geometry for the drag source"
-from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
-window_geometry "$target" || fail "no geometry for the viewer"
-to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
-log "dragging from ($from_x, $from_y) to the viewer at ($to_x, $to_y)"
+  window_geometry "$source_win" || fail "no geometry for the drag source"
+  local from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
+  window_geometry "$target" || fail "no geometry for the viewer"
+  local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2)) i t
+  log "$tag: dragging from ($from_x, $from_y) to the viewer at ($to_x, $to_y)"
 
-# Steps, so that the source sees a drag begin and the target an enter and moves.
-xdotool mousemove --sync "$from_x" "$from_y"
-sleep 0.2
-xdotool mousedown 1
-for ((i = 1; i <= 20; i++)); do
-  xdotool mousemove "$((from_x + (to_x - from_x) * i / 20))" "$((from_y + (to_y - from_y) * i / 20))"
-  sleep 0.05
-done
-sleep 0.3
-xdotool mouseup 1
+  # Steps, so that the source sees a drag begin and the target an enter and moves.
+  xdotool mousemove --sync "$from_x" "$from_y"
+  sleep 0.2
+  xdotool mousedown 1
+  for ((i = 1; i <= 20; i++)); do
+    xdotool mousemove "$((from_x + (to_x - from_x) * i / 20))" "$((from_y + (to_y - from_y) * i / 20))"
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
 
-want="vavaVA - $dropped"
-wait_caption "$target" "$want" 100 "after the drop"
-log "caption \"$want\""
-expect_picture "$target" drop
+  local want="vavaVA - $dropped"
+  wait_caption "$target" "$want" 100 "after the drop ($tag)"
+  log "$tag: caption \"$want\""
+  expect_picture "$target" "$tag"
 
-for ((t = 0; t < 50; t++)); do
-  grep -q "drag ended" "$work/source.log" && break
-  sleep 0.1
-done
-grep -qx "drag ended: copied" "$work/source.log" || fail "the drag source was not told the drop was taken"
-alive "$viewer_pid" || fail "the viewer ended after the drop"
+  for ((t = 0; t < 50; t++)); do
+    grep -q "drag ended" "$log" && break
+    sleep 0.1
+  done
+  # A source told "moved" may delete what it dragged: the viewer only reads.
+  grep -qx "drag ended: copied" "$log" ||
+    fail "$tag: the drag source was not told the drop was taken as a copy: $(cat "$log")"
+  [ -f "$dropped" ] || fail "$tag: the dropped file is gone"
+  reap "$source_pid"
+  source_pid=
+}
+
+drag copy "$work/drop zone/pär 1.cg"
+# A file manager may offer Copy and Move with Move first.
+drag copy-or-move "$work/drop zone/pär 2.cg" --copy-or-move
+alive "$viewer_pid" || fail "the viewer ended after the drops"
 log "passed"

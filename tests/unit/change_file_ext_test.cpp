@@ -88,4 +88,28 @@ TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
         EXPECT_EQ(host::DecodeToUtf8(c.bytes, c.charset), c.text) << c.bytes << " in " << c.charset;
 }
 
+// A caption must not lie about a name: no line breaks, no terminal escapes,
+// no text that runs the other way.
+TEST(TextForDisplay, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"a\nb.cg", "a\uFFFDb.cg"},
+        {"\x1B[31mred.cg", "\uFFFD[31mred.cg"},
+        {"\x01\x1F\x7F", "\uFFFD\uFFFD\uFFFD"},
+        {"\u0085\u009B\u009F", "\uFFFD\uFFFD\uFFFD"}, // C1, encoded
+        {"x\u202Egc.tab.cg", "x\uFFFDgc.tab.cg"},
+        {"\u202A\u202B\u202C\u202D", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\u2066\u2067\u2068\u2069", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        // Neighbours of the ranges, and ordinary text, stay as they are.
+        {"\u00A0\u2029\u202F\u2065\u206A", "\u00A0\u2029\u202F\u2065\u206A"},
+        {"caf\u00E9 \u8868 \U0001F600 ~", "caf\u00E9 \u8868 \U0001F600 ~"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::ShowableText(c.text), c.shown) << c.text;
+    // As the caption gets it: decoded, then made showable.
+    EXPECT_EQ(host::TextForDisplay("a\tb\xFF\xE2\x80\xAE.cg"), "a\uFFFDb\uFFFD\uFFFD.cg");
+}
+
 } // namespace

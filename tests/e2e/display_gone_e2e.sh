@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# display_gone_e2e.sh VIEWER SOURCE_DIR
+#
+# The display going away under the viewer, as when an X session ends or a
+# user runs xkill on its window: Qt says the connection broke and ends the
+# program with status 1, and the viewer must end that way too, never with a
+# fault (a core dump or a crash report after every ended session).
+set -euo pipefail
+
+# shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+e2e_begin display_gone_e2e vavava-gone "VIEWER SOURCE_DIR" "$@"
+viewer=${e2e_args[0]} src=${e2e_args[1]}
+
+e2e_stop() { reap -KILL "$viewer_pid"; }
+
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
+export QT_QPA_PLATFORM=xcb
+plain_qt
+
+# expect_exit_1 TAG: waits for the viewer to end and checks how it did.
+expect_exit_1() {
+  local t status
+  for ((t = 0; t < 100; t++)); do
+    alive "$viewer_pid" || break
+    sleep 0.1
+  done
+  alive "$viewer_pid" && fail "$1: the viewer still runs 10 s after its display went"
+  status=0
+  wait "$viewer_pid" || status=$?
+  viewer_pid=
+  [ "$status" -eq 1 ] || fail "$1: the viewer ended with status $status, not 1$( ((status > 128)) &&
+    echo " (signal $((status - 128)))")"
+  log "$1: exit status 1"
+}
+
+# The X server ends while the viewer runs.
+start_xvfb 300
+start_viewer server "$src/examples/demo.cg"
+wait_window_named "vavaVA - $src/examples/demo.cg" 100 "$viewer_pid" >/dev/null ||
+  fail "no viewer window"
+reap "$xvfb_pid"
+xvfb_pid=
+expect_exit_1 "X server ended"
+
+# Its window is killed, as xkill does: the client's connection is closed.
+start_xvfb 300
+start_viewer windowkill "$src/examples/demo.cg"
+window=$(wait_window_named "vavaVA - $src/examples/demo.cg" 100 "$viewer_pid") ||
+  fail "no viewer window"
+xdotool windowkill "$window"
+expect_exit_1 "window killed"
+log "passed"
