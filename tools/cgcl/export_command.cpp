@@ -80,6 +80,10 @@ struct Job {
     std::string pair;    // a name of the pair, as the loader takes it
     std::string output;  // BASE.png
     std::string problem; // set when the job must not run
+    // Jobs whose outputs may be one file where case is ignored give their
+    // names in turn: the group's number and this job's place in it.
+    std::size_t group = 0;
+    std::size_t turn = 0;
     // The listing of the pair's folder, when the folder was read for it.
     std::shared_ptr<const host::FolderListing> listing;
 };
@@ -193,21 +197,25 @@ public:
     };
 
     std::vector<Written> SpellingsOf(const std::string& folder, const std::string& name) const {
+        const std::lock_guard lock(mutex_);
         std::vector<Written> found;
-        const auto [first, last] = by_key_.equal_range(key(folder, name));
+        const auto [first, last] = by_key_.equal_range(Key(folder, name));
         for (auto it = first; it != last; ++it)
             if (it->second.name != name)
                 found.push_back(it->second);
         return found;
     }
     void Add(const std::string& folder, const std::string& name, const Job& job) {
-        by_key_.emplace(key(folder, name), Written{name, &job});
+        const std::lock_guard lock(mutex_);
+        by_key_.emplace(Key(folder, name), Written{name, &job});
+    }
+
+    static std::string Key(const std::string& folder, const std::string& name) {
+        return folder + '\0' + folded(name);
     }
 
 private:
-    static std::string key(const std::string& folder, const std::string& name) {
-        return folder + '\0' + folded(name);
-    }
+    mutable std::mutex mutex_;
     std::unordered_multimap<std::string, Written> by_key_;
 };
 
@@ -238,7 +246,7 @@ private:
 
 // Loads, encodes and writes a job's PNG under its temporary name; nothing,
 // with message set, when it cannot.
-std::unique_ptr<StagedFile> prepare(const Job& job, int scale, std::string& message) {
+std::unique_ptr<StagedFile> prepare(const Job& job, int scale, bool force, std::string& message) {
     if (!job.problem.empty()) {
         message = job.problem;
         return nullptr;
@@ -256,16 +264,20 @@ std::unique_ptr<StagedFile> prepare(const Job& job, int scale, std::string& mess
     std::string error;
     const auto png = EncodePng(image, error);
     auto file = std::make_unique<StagedFile>();
-    if (!png || !file->Write(job.output, *png, error)) {
+    // What will replace a file is synced here, on every thread at once, not
+    // while the names are given one at a time.
+    if (!png || !file->Write(job.output, *png, error) ||
+        (force && Exists(job.output) && !file->Sync(error))) {
         message = job.output + ": " + error;
         return nullptr;
     }
     return file;
 }
 
-// Gives a job's PNG its name. Jobs come here one at a time and in the order
-// of the inputs, so that the earlier of two inputs writing one file wins,
-// and no name is renamed onto while another spelling of it is open.
+// Gives a job's PNG its name. Jobs whose names may be spellings of one name
+// come here one at a time and in the order of the inputs, so that the
+// earlier of two inputs writing one file wins, and no name is renamed onto
+// while another spelling of it is open.
 std::string commit(const Job& job, StagedFile& file, bool force, WrittenNames& written) {
     const std::string folder(host::FolderPart(job.output));
     const std::string name = job.output.substr(folder.size());
@@ -336,7 +348,7 @@ int RunExport(std::span<const std::string> args) {
     std::vector<Job> jobs;
     auto add = [&](const std::string& pair, const fs::path& out_subdir,
                    std::shared_ptr<const host::FolderListing> listing) {
-        Job job{pair, png_name_for(pair), {}, std::move(listing)};
+        Job job{pair, png_name_for(pair), {}, 0, 0, std::move(listing)};
         if (out_dir)
             job.output = (*out_dir / out_subdir / file_name(job.output)).string();
         jobs.push_back(std::move(job));
@@ -367,6 +379,17 @@ int RunExport(std::span<const std::string> args) {
             failed = true;
         }
     }
+    std::unordered_map<std::string, std::size_t> group_of;
+    std::vector<std::size_t> group_size;
+    for (Job& job : jobs) {
+        const std::string folder(host::FolderPart(job.output));
+        const auto [it, fresh] = group_of.emplace(
+            WrittenNames::Key(folder, job.output.substr(folder.size())), group_size.size());
+        if (fresh)
+            group_size.push_back(0);
+        job.group = it->second;
+        job.turn = group_size[job.group]++;
+    }
     std::map<std::string, std::string> writer_of;
     for (Job& job : jobs) {
         const std::string key = fs::path(job.output).lexically_normal().string();
@@ -384,26 +407,36 @@ int RunExport(std::span<const std::string> args) {
     std::atomic<std::size_t> next = 0;
     std::mutex mutex;
     std::condition_variable turn;
-    std::size_t committed = 0;
+    std::vector<std::size_t> group_turn(group_size.size(), 0);
+    std::size_t printed = 0, finished = 0;
     WrittenNames written;
     Progress progress(jobs.size());
     auto work = [&] {
         for (std::size_t i; (i = next++) < jobs.size();) {
+            const Job& job = jobs[i];
             std::string message;
-            const std::unique_ptr<StagedFile> file = prepare(jobs[i], scale, message);
-            std::unique_lock lock(mutex);
-            turn.wait(lock, [&] { return committed == i; });
-            if (file)
-                message = commit(jobs[i], *file, force, written);
-            results[i] = {true, !message.empty(), std::move(message)};
-            if (results[i].failed) {
-                progress.Clear();
-                Complain(results[i].message);
+            const std::unique_ptr<StagedFile> file = prepare(job, scale, force, message);
+            const bool alone = group_size[job.group] == 1;
+            if (!alone) {
+                std::unique_lock lock(mutex);
+                turn.wait(lock, [&] { return group_turn[job.group] == job.turn; });
             }
-            ++committed;
-            progress.Step(committed);
-            lock.unlock();
-            turn.notify_all();
+            if (file)
+                message = commit(job, *file, force, written);
+            const std::lock_guard lock(mutex);
+            results[i] = {true, !message.empty(), std::move(message)};
+            ++finished;
+            // Messages come out in the order of the inputs, as soon as they can.
+            for (; printed < results.size() && results[printed].done; ++printed)
+                if (results[printed].failed) {
+                    progress.Clear();
+                    Complain(results[printed].message);
+                }
+            progress.Step(finished);
+            if (!alone) {
+                ++group_turn[job.group];
+                turn.notify_all();
+            }
         }
     };
     const std::size_t workers = std::min<std::size_t>(cores, jobs.size());

@@ -36,9 +36,9 @@ std::string name_of(const std::string& path) {
 }
 
 // The names this process has made and not yet given up: hidden temporaries
-// and final names reserved for an instant. Every change of a name that is in
-// here, and every removal on a signal, happens under the one mutex, so that
-// a signal never removes a name that has just become a finished file.
+// and final names reserved for an instant, removed on a signal under the one
+// mutex. A reservation stays under it until the finished file has its name,
+// so that a signal never removes a finished file.
 std::mutex& names_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -200,22 +200,33 @@ bool StagedFile::link_unnamed(const std::string& name) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool StagedFile::Sync(std::string& error) {
+    if (synced_)
+        return true;
+    if (fd_ < 0 || ::fsync(fd_) != 0) {
+        error = fd_ < 0 ? "nothing was written" : system_error(errno);
+        return false;
+    }
+    synced_ = true;
+    return true;
+}
+
 bool StagedFile::Commit(bool replace, std::string& error) {
     if (fd_ < 0) {
         error = "nothing was written";
         return false;
     }
-    if (const auto problem = NotReplaceable(path_)) {
+    // Without replace nothing is ever replaced, whatever is there; the
+    // question is asked only once the name turns out taken.
+    if (const auto problem = replace ? NotReplaceable(path_) : std::nullopt) {
         error = *problem;
         return false;
     }
     const bool replacing = replace && Exists(path_);
     // Only a file that replaces another must be on the disk before it takes
     // the name; a crash can then cost the new file, never the old one.
-    if (replacing && ::fsync(fd_) != 0) {
-        error = system_error(errno);
+    if (replacing && !Sync(error))
         return false;
-    }
     if (unnamed_) {
         // A link never replaces: the name is the file's at once, or taken.
         if (!replacing) {
@@ -225,7 +236,7 @@ bool StagedFile::Commit(bool replace, std::string& error) {
                 return true;
             }
             if (errno == EEXIST || !replace) {
-                error = errno == EEXIST ? kExists : system_error(errno);
+                error = errno == EEXIST ? taken() : system_error(errno);
                 return false;
             }
         }
@@ -252,19 +263,22 @@ bool StagedFile::Commit(bool replace, std::string& error) {
         error = system_error(errno);
         return false;
     }
-    const std::lock_guard lock(names_mutex());
+    // A signal that comes between the rename and the erase removes a name
+    // that is gone already.
     const bool placed =
         replace ? ::rename(temporary_.c_str(), path_.c_str()) == 0 : place_without_replacing();
     if (!placed) {
-        error = errno == EEXIST ? kExists : system_error(errno);
+        error = errno == EEXIST ? taken() : system_error(errno);
         return false;
     }
+    const std::lock_guard lock(names_mutex());
     names_in_flight().erase(temporary_);
     temporary_.clear();
     return true;
 }
 
-// Called with the names' mutex held.
+std::string StagedFile::taken() const { return NotReplaceable(path_).value_or(kExists); }
+
 bool StagedFile::place_without_replacing() {
     const char* from = temporary_.c_str();
     const char* to = path_.c_str();
@@ -288,7 +302,10 @@ bool StagedFile::place_without_replacing() {
     // FAT and exFAT have neither: the final name is taken with O_EXCL, which
     // every file system honours, and the finished file renamed over it at
     // once. The reservation is closed first: a rename over a file still open
-    // leaves a hidden copy of it behind on FUSE.
+    // leaves a hidden copy of it behind on FUSE. The mutex is held until the
+    // rename is done, so that a signal removes the reservation only while it
+    // is one.
+    const std::lock_guard lock(names_mutex());
     const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

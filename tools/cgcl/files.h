@@ -24,6 +24,10 @@ public:
 
     // Writes bytes, all of them, to a new temporary file beside path.
     bool Write(const std::string& path, std::span<const unsigned char> bytes, std::string& error);
+    // Brings what was written to the disk, as a file that replaces another
+    // must be before it takes the name; Commit then need not. For callers
+    // that give names one at a time, so that the waits overlap.
+    bool Sync(std::string& error);
     // Renames it to path. Without replace, a file already there is kept and
     // this fails; a file that is replaced is only ever swapped for a complete
     // one that has reached the disk, and only a regular file is replaced.
@@ -33,11 +37,13 @@ private:
     std::string temporary_name() const;
     bool link_unnamed(const std::string& name);
     bool place_without_replacing();
+    std::string taken() const; // why path_ cannot be had
 
     std::string path_;
     std::string temporary_; // the file's name until it is committed, if it has one
     int fd_ = -1;
     bool unnamed_ = false; // made with O_TMPFILE
+    bool synced_ = false;
 };
 
 // An exclusive advisory lock (flock) on a folder while it is held; none where
