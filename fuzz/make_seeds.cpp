@@ -64,8 +64,14 @@ Bytes pair_input(unsigned flags, const Bytes& cl, const Bytes& cg) {
     return Bytes(1, static_cast<char>(flags)) + word(static_cast<unsigned>(cl.size())) + cl + cg;
 }
 
+// Chunks import has no use for: text, before IDAT, and private ones after.
+struct Extras {
+    std::vector<spng_text> text;
+    std::vector<spng_unknown_chunk> after_idat;
+};
+
 Bytes png(const spng_ihdr& ihdr, const std::vector<unsigned char>& raw,
-          const spng_plte* plte = nullptr) {
+          const spng_plte* plte = nullptr, Extras extras = {}) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr h = ihdr;
@@ -75,6 +81,13 @@ Bytes png(const spng_ihdr& ihdr, const std::vector<unsigned char>& raw,
         p = *plte;
         rc = spng_set_plte(ctx, &p);
     }
+    if (rc == 0 && !extras.text.empty())
+        rc = spng_set_text(ctx, extras.text.data(), static_cast<std::uint32_t>(extras.text.size()));
+    for (spng_unknown_chunk& chunk : extras.after_idat)
+        chunk.location = SPNG_AFTER_IDAT;
+    if (rc == 0 && !extras.after_idat.empty())
+        rc = spng_set_unknown_chunks(ctx, extras.after_idat.data(),
+                                     static_cast<std::uint32_t>(extras.after_idat.size()));
     if (rc == 0)
         rc = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     std::size_t size = 0;
@@ -158,6 +171,30 @@ void png_seeds(const fs::path& dir) {
     write(dir, t, "gray16.png",
           png(header(kWidth, kHeight, SPNG_COLOR_TYPE_GRAYSCALE, 16),
               raw(kWidth, kHeight, 2, [](int x, int, int c) { return c == 0 ? x : 0; })));
+    // Text, which import skips unread whatever its size: a zTXt that inflates to
+    // 20 MB (about 20 KB here), and small chunks of each kind around IDAT.
+    std::string zeros(20u << 20, '0'), words = "made by cgcl's seed maker";
+    spng_text ztxt{};
+    std::snprintf(ztxt.keyword, sizeof ztxt.keyword, "Comment");
+    ztxt.type = SPNG_ZTXT;
+    ztxt.length = zeros.size();
+    ztxt.text = zeros.data();
+    const auto rgb = raw(kWidth, kHeight, 3, [](int x, int y, int c) {
+        return c == 0 ? x / 11 * 16 : c == 1 ? y / 10 * 32 : 64;
+    });
+    write(dir, t, "ztxt_20mb.png",
+          png(header(kWidth, kHeight, SPNG_COLOR_TYPE_TRUECOLOR, 8), rgb, nullptr, {{ztxt}, {}}));
+    spng_text text = ztxt, itxt = ztxt;
+    text.type = SPNG_TEXT;
+    text.length = itxt.length = words.size();
+    text.text = itxt.text = words.data();
+    itxt.type = SPNG_ITXT;
+    itxt.language_tag = itxt.translated_keyword = const_cast<char*>("");
+    spng_unknown_chunk private_chunk{{'p', 'r', 'V', 't'}, words.size(), words.data(), {}};
+    write(dir, t, "text_chunks.png",
+          png(header(kWidth, kHeight, SPNG_COLOR_TYPE_TRUECOLOR, 8), rgb, nullptr,
+              {{text, itxt}, {private_chunk}}));
+
     // The wrong size: refused before its pixels are read.
     write(dir, t, "small.png",
           png(header(8, 8, SPNG_COLOR_TYPE_GRAYSCALE, 8),

@@ -6,14 +6,31 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cgcl {
 
 enum Exit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// "cgcl: " and the text, as one line on stderr; safe from any thread.
+// "cgcl: " and the text, as one line on stderr, escaped as by Escaped; safe
+// from any thread.
 void Complain(const std::string& text);
+
+// The text with what could drive a terminal escaped, as `ls -b` shows names:
+// \n \t \r \a \b \f \v, the backslash as \\, every other C0 byte and DEL
+// as three octal digits (\033), and so the two bytes of a UTF-8 C1 control
+// (U+0080 to U+009F): \302\233.
+std::string Escaped(std::string_view text);
+
+// Writes to standard output. False once any write to it has failed; the
+// failure is reported by CloseStdout.
+bool WriteOut(std::string_view text);
+
+// Flushes and closes standard output, as the last thing before exiting. When
+// anything written to it was lost, names the reason on stderr and returns
+// kExitFailed in place of kExitOk; otherwise returns exit.
+int CloseStdout(int exit);
 
 struct OptionInfo {
     char short_name; // 0 for none

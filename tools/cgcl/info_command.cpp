@@ -23,8 +23,8 @@ it and, when not, exactly why; and how many colours its colour file defines
                colours; bytes of a name that are not UTF-8 show as U+FFFD
   -h, --help   show this text
 
-Exit status: 0 when every pair is valid, 1 when any is not, 2 for usage
-errors.
+Exit status: 0 when every pair is valid, 1 when any is not or the report
+could not be written in full, 2 for usage errors.
 )";
 
 constexpr OptionInfo kOptions[] = {{0, "json", false}, {'h', "help", false}};
@@ -105,11 +105,15 @@ int RunInfo(std::span<const std::string> args) {
                    ",\"colour_bytes\":" + json_number(facts.colour_bytes) +
                    ",\"colours\":" + std::to_string(facts.colours) + "}\n";
         } else {
-            line = path + ": " + (valid ? "valid" : "not valid: " + reason) + "; " +
-                   std::to_string(facts.colours) +
-                   (facts.colours == 1 ? " colour\n" : " colours\n");
+            // The reason names a file of the pair, so the whole line is escaped.
+            line = Escaped(path + ": " + (valid ? "valid" : "not valid: " + reason) + "; " +
+                           std::to_string(facts.colours) +
+                           (facts.colours == 1 ? " colour" : " colours")) +
+                   "\n";
         }
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        // Nothing more is worth examining once the report cannot be written.
+        if (!WriteOut(line))
+            return kExitFailed;
     }
     return all_valid ? kExitOk : kExitFailed;
 }

@@ -28,18 +28,7 @@ usage errors.
   --version      show the version
 )";
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Not a console build of the viewer: no destruction lines among our messages.
-    IsConsole = false;
-    // Each PNG's compressor takes a few hundred KB and gives them back. By
-    // default glibc maps such blocks afresh and unmaps them each time, which
-    // across threads costs more than the compression; keep them instead.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    host::SetCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
-    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fputs(kHelp, stderr);
         return cgcl::kExitUsage;
@@ -55,13 +44,29 @@ int main(int argc, char** argv) {
     if (command == "thumbnail")
         return cgcl::RunThumbnail(rest);
     if (command == "-h" || command == "--help") {
-        std::fputs(kHelp, stdout);
+        cgcl::WriteOut(kHelp);
         return cgcl::kExitOk;
     }
     if (command == "--version") {
-        std::puts("cgcl " VAVAVA_VERSION);
+        cgcl::WriteOut("cgcl " VAVAVA_VERSION "\n");
         return cgcl::kExitOk;
     }
     cgcl::Complain("unknown command '" + command + "' (see 'cgcl --help')");
     return cgcl::kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Not a console build of the viewer: no destruction lines among our messages.
+    IsConsole = false;
+    // Each PNG's compressor takes a few hundred KB and gives them back. By
+    // default glibc maps such blocks afresh and unmaps them each time, which
+    // across threads costs more than the compression; keep them instead.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    host::SetCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    // Output that never arrived is a failure even when the command went well.
+    return cgcl::CloseStdout(run(args));
 }

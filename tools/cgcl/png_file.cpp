@@ -25,6 +25,53 @@ std::string decode_message(int code) {
     return std::string("not a valid PNG file: ") + spng_strerror(code);
 }
 
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The PNG without the ancillary chunks a decode that applies no
+// transparency, gamma or metadata never looks at, or nothing when it has
+// none. libspng keeps every text chunk it reads, zTXt inflated, and refuses
+// the file once they pass its limits; left out, such chunks are never read.
+// What libspng must judge stays: the first chunk (IHDR or a reason to
+// refuse), critical chunks, tRNS, chunks with malformed names, and all from
+// a chunk that does not fit on. What stays keeps its CRC, which libspng
+// checks as before.
+std::optional<std::vector<unsigned char>> without_unused_chunks(std::span<const unsigned char> png,
+                                                                std::size_t start) {
+    struct Range {
+        std::size_t begin, end;
+    };
+    std::vector<Range> left_out;
+    for (std::size_t pos = start; pos + 12 <= png.size();) {
+        const std::uint32_t length = be32(&png[pos]);
+        if (length > png.size() - pos - 12)
+            break;
+        const unsigned char* type = &png[pos + 4];
+        const std::size_t end = pos + 12 + length;
+        const bool well_formed = std::all_of(type, type + 4, is_letter) && type[2] <= 'Z';
+        const bool ancillary = type[0] >= 'a';
+        if (pos != start && well_formed && ancillary && !std::equal(type, type + 4, "tRNS"))
+            left_out.push_back({pos, end});
+        if (std::equal(type, type + 4, "IEND"))
+            break;
+        pos = end;
+    }
+    if (left_out.empty())
+        return std::nullopt;
+    std::vector<unsigned char> kept;
+    kept.reserve(png.size());
+    std::size_t from = 0;
+    for (const Range& r : left_out) {
+        kept.insert(kept.end(), png.begin() + from, png.begin() + r.begin);
+        from = r.end;
+    }
+    kept.insert(kept.end(), png.begin() + from, png.end());
+    return kept;
+}
+
 } // namespace
 
 std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error,
@@ -80,13 +127,16 @@ std::optional<DecodedPng> DecodePng(std::span<const unsigned char> png, int widt
         error = "not a PNG file";
         return std::nullopt;
     }
+    const auto filtered = without_unused_chunks(png, sizeof kSignature);
+    if (filtered)
+        png = *filtered;
     Context ctx(spng_ctx_new(0));
     if (ctx == nullptr) {
         error = "out of memory";
         return std::nullopt;
     }
-    // Ancillary chunks are never used; a file of huge ones must not make us
-    // hold them.
+    // What ancillary chunks are left (tRNS, at most 256 bytes, and the
+    // malformed) must still not make us hold much.
     spng_set_chunk_limits(ctx.get(), 1 << 20, 1 << 22);
     int rc = spng_set_png_buffer(ctx.get(), png.data(), png.size());
     spng_ihdr ihdr{};
