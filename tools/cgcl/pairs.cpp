@@ -58,6 +58,9 @@ PairFacts ExaminePair(const std::string& path, const host::FolderListing* listin
                           (*facts.pixel_bytes == 1 ? " byte where " : " bytes where ") +
                           std::to_string(needed) + " are needed";
     }
+    facts.colour_usable = facts.colour_bytes && ::access(facts.colour_name.c_str(), R_OK) == 0;
+    facts.pixel_usable = facts.pixel_bytes == std::uint64_t{kWidth} * kHeight &&
+                         ::access(facts.pixel_name.c_str(), R_OK) == 0;
     return facts;
 }
 

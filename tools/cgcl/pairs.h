@@ -25,6 +25,10 @@ struct PairFacts {
     // Sizes of the files that are regular files.
     std::optional<std::uint64_t> colour_bytes;
     std::optional<std::uint64_t> pixel_bytes;
+    // A regular file we may read; the pixel file also of exactly the
+    // picture's size. A thumbnail can do without the colours, not the pixels.
+    bool colour_usable = false;
+    bool pixel_usable = false;
     // Entries the colour file defines: min(256, size / 2).
     int colours = 0;
     // Why a pair is not valid, as far as stat and access tell; empty when

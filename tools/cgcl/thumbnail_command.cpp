@@ -1,14 +1,17 @@
 // cgcl thumbnail: what a file manager asks of a thumbnailer.
 #include "cli.h"
 #include "commands.h"
-#include "files.h"
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
 #include "win/uri_list.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <span>
+#include <unistd.h>
 
 namespace cgcl {
 
@@ -16,10 +19,22 @@ namespace {
 
 constexpr const char* kHelp = R"(usage: cgcl thumbnail [-s SIZE] INPUT OUTPUT
 
-Writes OUTPUT, a PNG of the pair named by INPUT (a path, or a file:// URI)
-whose larger side is SIZE pixels (default 128, at most 4096), scaled with
-nearest-neighbour and its aspect kept. OUTPUT is replaced if it exists: this
-is the command a desktop's thumbnailer entry runs.
+Writes a PNG of the pair named by INPUT (a path, or a file:// URI) into
+OUTPUT, its larger side SIZE pixels (default 128, at most 4096), scaled with
+nearest-neighbour and its aspect kept: this is the command a desktop's
+thumbnailer entry runs.
+
+OUTPUT is written into, as any tool writes a file it is given: a file is
+truncated, or created when missing, and keeps its identity (a program that
+holds it open reads the PNG from it); a symbolic link's target is written, a
+FIFO or device is written through, and - is standard output. Nothing is
+written when INPUT is no picture.
+
+When the colour file cannot be reached (it is missing, unreadable or not a
+regular file) but the pixel file can, the pixels are shown in grey: index i
+as level 255 - i, as the viewer's loader starts its colours. GNOME runs
+thumbnailers in a sandbox that shows them the pixel file alone. For export,
+info and the viewer such a pair is still not valid.
 
   -s SIZE      the larger side, in pixels
   -h, --help   show this text
@@ -29,6 +44,39 @@ errors.
 )";
 
 constexpr OptionInfo kOptions[] = {{'s', "size", true}, {'h', "help", false}};
+
+// The file manager may hold OUTPUT open and read the PNG back through that
+// descriptor, and a device or FIFO must stay what it is: so OUTPUT is never
+// replaced, only written into.
+bool WriteInto(const std::string& output, std::span<const unsigned char> bytes,
+               std::string& error) {
+    const int fd =
+        output == "-"
+            ? STDOUT_FILENO
+            : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = std::strerror(n < 0 ? errno : EIO);
+            ok = false;
+            break;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    // A full disk or a lost file server may tell only now.
+    if (::close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -60,8 +108,17 @@ int RunThumbnail(std::span<const std::string> args) {
 
     const CorvaleWzCgCl pair{AnsiString(input)};
     if (!pair.IsValid()) {
-        Complain(input + ": not valid: " + ReasonNotValid(ExaminePair(input)));
-        return kExitFailed;
+        // A sandbox may show us the pixel file alone. Then the loader has
+        // read the pixels and left its bitmap the grey ramp it starts from.
+        const PairFacts facts = ExaminePair(input);
+        const TBitmap* bitmap = pair.GetBitmap();
+        const bool grey = !facts.colour_usable && facts.pixel_usable &&
+                          bitmap->Width() == CorvaleWzCgCl::Width() &&
+                          bitmap->Height() == CorvaleWzCgCl::Height();
+        if (!grey) {
+            Complain(input + ": not valid: " + ReasonNotValid(facts));
+            return kExitFailed;
+        }
     }
     const IndexedImage image = ImageOf(pair);
     const bool wide = image.width >= image.height;
@@ -72,8 +129,7 @@ int RunThumbnail(std::span<const std::string> args) {
     const int width = wide ? size : std::max(1, other);
     const int height = wide ? std::max(1, other) : size;
     const auto png = EncodePng(Scaled(image, width, height), error);
-    StagedFile file;
-    if (!png || !file.Write(output, *png, error) || !file.Commit(true, error)) {
+    if (!png || !WriteInto(output, *png, error)) {
         Complain(output + ": " + error);
         return kExitFailed;
     }
