@@ -43,10 +43,19 @@ struct Inputs {
     std::vector<std::string> cgcl_inputs;
     std::set<std::string> cgcl_valid;
     bool as_nobody = false;
+    // Only the colour file cannot be reached: the thumbnailer shows the pixels
+    // in grey, though the pair is not valid.
+    bool thumbnail_in_grey = false;
     // Set for rows whose file a hook in this process changes mid-load; it
     // restores the file and arms the hook before each load.
     std::function<void()> rearm;
 };
+
+// A row whose pair lacks only a reachable colour file.
+Inputs Grey(Inputs in) {
+    in.thumbnail_in_grey = true;
+    return in;
+}
 
 // One name, as the first argument and as the only file dropped.
 Inputs One(const std::string& arg, const std::string& absolute, bool valid) {
@@ -171,7 +180,7 @@ const Row kRows[] = {
     {"colour_file_missing",
      [](const test::TempDir& d) {
          Pixels(d / "g");
-         return One(d / "g.cg", d / "g.cg", false);
+         return Grey(One(d / "g.cg", d / "g.cg", false));
      }},
     {"pixel_file_a_directory",
      [](const test::TempDir& d) {
@@ -183,7 +192,7 @@ const Row kRows[] = {
      [](const test::TempDir& d) {
          Pixels(d / "d");
          fs::create_directory(d / "d.cl");
-         return One(d / "d.cg", d / "d.cg", false);
+         return Grey(One(d / "d.cg", d / "d.cg", false));
      }},
     {"pixel_file_a_fifo",
      [](const test::TempDir& d) {
@@ -195,7 +204,7 @@ const Row kRows[] = {
      [](const test::TempDir& d) {
          Pixels(d / "f");
          Fifo(d / "f.cl");
-         return One(d / "f.cg", d / "f.cg", false);
+         return Grey(One(d / "f.cg", d / "f.cg", false));
      }},
     {"pixel_file_a_symlink_loop",
      [](const test::TempDir& d) {
@@ -208,7 +217,7 @@ const Row kRows[] = {
          Pixels(d / "l");
          fs::create_symlink("m", d / "l.cl");
          fs::create_symlink("l.cl", d / "m");
-         return One(d / "l.cg", d / "l.cg", false);
+         return Grey(One(d / "l.cg", d / "l.cg", false));
      }},
     {"pixel_file_a_symlink_to_dev_zero",
      [](const test::TempDir& d) {
@@ -220,7 +229,7 @@ const Row kRows[] = {
      [](const test::TempDir& d) {
          Pixels(d / "z");
          fs::create_symlink("/dev/zero", d / "z.cl");
-         return One(d / "z.cg", d / "z.cg", false);
+         return Grey(One(d / "z.cg", d / "z.cg", false));
      }},
     {"pixel_file_10_GB_sparse",
      [](const test::TempDir& d) {
@@ -256,7 +265,7 @@ const Row kRows[] = {
          fs::permissions(d / "u.cl", fs::perms::none);
          Inputs in = One(d / "u.cg", d / "u.cg", false);
          in.as_nobody = true;
-         return in;
+         return Grey(in);
      }},
     {"pixel_file_unreadable", // its size can be read, its bytes not
      [](const test::TempDir& d) {
@@ -771,8 +780,9 @@ protected:
             const auto before = Listing(dir.path());
             Child thumb({CGCL_PATH, "thumbnail", "--", input, "out/thumb.png"}, dir.path(),
                         ChildEnvironment(logs.path()), logs.path(), as);
-            expect_status(thumb, all_valid ? 0 : 1, "cgcl thumbnail");
-            if (all_valid) {
+            const bool made = all_valid || in.thumbnail_in_grey;
+            expect_status(thumb, made ? 0 : 1, "cgcl thumbnail");
+            if (made) {
                 EXPECT_EQ(Changes(before, Listing(dir.path())),
                           (std::set<std::string>{"added out/thumb.png", "changed out"}));
             } else {
