@@ -47,4 +47,9 @@ pair="$work/pictures/a picture"
 # Outside the sandbox the pair is whole: only the sandbox hides its colours.
 cgcl info "$pair.cg" >/dev/null || fail "cgcl info: the pair is not valid"
 "$python" "$here/gnome_thumbnail.py" "$pair" || fail "the factory's thumbnail is not right"
+# As copied from the system the pictures come from: the sandbox keeps the
+# upper-case extension of the name it shows the thumbnailer.
+cp "$pair.cg" "$work/pictures/A1.CG"
+"$python" "$here/gnome_thumbnail.py" "$pair" "$work/pictures/A1.CG" ||
+  fail "the factory's thumbnail of A1.CG is not right"
 log "PASS"

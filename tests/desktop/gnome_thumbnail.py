@@ -1,10 +1,11 @@
 """GNOME's thumbnail factory on a pair, as a file manager uses it:
 
-  gnome_thumbnail.py BASE
+  gnome_thumbnail.py BASE [PIXEL_FILE]
 
 BASE.cg and BASE.cl are a pair from thumbnail_png.py. Checks that the MIME
 type covers the names the pictures come with, that the factory's thumbnail
-of BASE.cg is the picture in the loader's grey ramp (the sandbox shows the
+of PIXEL_FILE (by default BASE.cg; any copy of it, such as an upper-case
+A1.CG) is the picture in the loader's grey ramp (the sandbox shows the
 thumbnailer no colour file), and that the copy it caches is too.
 """
 
@@ -33,7 +34,7 @@ def pixbuf_rows(pixbuf):
              for x in range(pixbuf.get_width())] for y in range(pixbuf.get_height())]
 
 
-def main(base):
+def main(base, path):
     # Copies from the pictures' own system have upper-case names; the colour
     # file keeps the type desktops already give "*.cl".
     for name, ours in (("A1.CG", True), ("a1.cg", True), ("A1.Cg", True), ("a1.cl", False),
@@ -42,7 +43,6 @@ def main(base):
         if (guessed == MIME) != ours:
             fail("%s is taken for %s" % (name, guessed))
 
-    path = base + ".cg"
     uri = Gio.File.new_for_path(path).get_uri()
     mtime = int(os.stat(path).st_mtime)
     size = GnomeDesktop.DesktopThumbnailSize.NORMAL
@@ -74,7 +74,7 @@ def main(base):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else sys.argv[1] + ".cg")
