@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CorvaleColors.h"
+#include "pair_format.h"
 #include "vcl/ansi_string.h"
 #include "vcl/graphics.h"
 
@@ -24,8 +25,8 @@ public:
     bool IsValid() const { return valid; }
     TBitmap* GetBitmap() const { return bitmap; }
     HPALETTE GetPalette() const { return colors.hPalette; }
-    static constexpr int Width() { return 176; }
-    static constexpr int Height() { return 80; }
+    static constexpr int Width() { return pair_format::kWidth; }
+    static constexpr int Height() { return pair_format::kHeight; }
 
 private:
     CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing);

@@ -5,6 +5,7 @@
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
+#include "pair_format.h"
 #include "vcl/folder_listing.h"
 #include "vcl/sys_utils.h"
 
@@ -255,7 +256,8 @@ std::unique_ptr<StagedFile> prepare(const Job& job, int scale, bool force, std::
     const auto pair = listing != nullptr ? CorvaleWzCgCl(AnsiString(job.pair), *listing)
                                          : CorvaleWzCgCl(AnsiString(job.pair));
     if (!pair.IsValid()) {
-        message = job.pair + ": not valid: " + ReasonNotValid(ExaminePair(job.pair, listing));
+        message = job.pair + ": not valid: " +
+                  pair_format::ReasonNotValid(pair_format::ExaminePair(job.pair, listing));
         return nullptr;
     }
     IndexedImage image = ImageOf(pair);

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "pairs.h"
 
+#include "pair_format.h"
 #include "vcl/sys_utils.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ int RunImport(std::span<const std::string> args) {
         Complain(file + ": " + error);
         return kExitFailed;
     }
-    const auto png = DecodePng(*bytes, kWidth, kHeight, error);
+    const auto png = DecodePng(*bytes, pair_format::kWidth, pair_format::kHeight, error);
     if (!png) {
         Complain(png_error(file, error));
         return kExitFailed;
@@ -114,7 +115,7 @@ int RunImport(std::span<const std::string> args) {
             words.push_back(word_of(c));
     } else {
         std::unordered_map<unsigned, std::uint8_t> index_of;
-        indices.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+        indices.reserve(pair_format::kPixelBytes);
         for (std::size_t p = 0; p + 3 < png->rgba.size(); p += 4) {
             const unsigned w = word_of({png->rgba[p], png->rgba[p + 1], png->rgba[p + 2]});
             auto it = index_of.find(w);
@@ -131,17 +132,8 @@ int RunImport(std::span<const std::string> args) {
         }
     }
 
-    std::vector<unsigned char> colours(512, 0);
-    for (std::size_t n = 0; n < words.size() && n < 256; ++n) {
-        colours[2 * n] = static_cast<unsigned char>(words[n] >> 8);
-        colours[2 * n + 1] = static_cast<unsigned char>(words[n] & 0xFF);
-    }
-    // Rows top to bottom, each stored from its right edge to its left.
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels[static_cast<std::size_t>(y) * kWidth + (kWidth - 1 - x)] =
-                indices[static_cast<std::size_t>(y) * kWidth + x];
+    const std::vector<unsigned char> colours = pair_format::ColourFile(words);
+    const std::vector<unsigned char> pixels = pair_format::PixelFile(indices);
 
     StagedFile cl, cg;
     if (!cl.Write(cl_name, colours, error)) {

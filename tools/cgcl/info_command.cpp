@@ -4,6 +4,7 @@
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
+#include "pair_format.h"
 
 #include <cstdio>
 
@@ -94,9 +95,9 @@ int RunInfo(std::span<const std::string> args) {
         // Validity comes from the viewer's own loader alone; the file system
         // only explains it.
         const bool valid = CorvaleWzCgCl{AnsiString(path)}.IsValid();
-        const PairFacts facts = ExaminePair(path);
+        const pair_format::PairFacts facts = pair_format::ExaminePair(path);
         all_valid &= valid;
-        const std::string reason = valid ? "" : ReasonNotValid(facts);
+        const std::string reason = valid ? "" : pair_format::ReasonNotValid(facts);
         std::string line;
         if (json) {
             line = "{\"path\":" + json_string(path) + ",\"valid\":" + (valid ? "true" : "false") +

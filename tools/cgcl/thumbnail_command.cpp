@@ -4,6 +4,7 @@
 #include "pairs.h"
 
 #include "CorvaleWzCgCl.h"
+#include "pair_format.h"
 #include "win/uri_list.h"
 
 #include <algorithm>
@@ -110,13 +111,13 @@ int RunThumbnail(std::span<const std::string> args) {
     if (!pair.IsValid()) {
         // A sandbox may show us the pixel file alone. Then the loader has
         // read the pixels and left its bitmap the grey ramp it starts from.
-        const PairFacts facts = ExaminePair(input);
+        const pair_format::PairFacts facts = pair_format::ExaminePair(input);
         const TBitmap* bitmap = pair.GetBitmap();
         const bool grey = !facts.colour_usable && facts.pixel_usable &&
                           bitmap->Width() == CorvaleWzCgCl::Width() &&
                           bitmap->Height() == CorvaleWzCgCl::Height();
         if (!grey) {
-            Complain(input + ": not valid: " + ReasonNotValid(facts));
+            Complain(input + ": not valid: " + pair_format::ReasonNotValid(facts));
             return kExitFailed;
         }
     }

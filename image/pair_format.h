@@ -1,0 +1,57 @@
+// The pair's file format beside the two classes that read it: the picture's
+// size, how a picture becomes its two files, and the words that tell why two
+// files make no picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace host {
+class FolderListing;
+}
+
+namespace pair_format {
+
+inline constexpr int kWidth = 176;
+inline constexpr int kHeight = 80;
+inline constexpr std::size_t kPixelBytes = std::size_t{kWidth} * kHeight;
+inline constexpr std::size_t kColourEntries = 256;
+
+// The pixel file of a picture whose indices run left to right, rows top to
+// bottom: the same rows, each stored from its right edge to its left.
+std::vector<unsigned char> PixelFile(std::span<const std::uint8_t> indices);
+
+// The colour file of up to 256 15-bit words: all 256, big-endian, those not
+// given 0 (black).
+std::vector<unsigned char> ColourFile(std::span<const unsigned> words);
+
+// What the file system says of a pair's two files, found as the loader
+// finds them.
+struct PairFacts {
+    std::string colour_name;
+    std::string pixel_name;
+    // Sizes of the files that are regular files.
+    std::optional<std::uint64_t> colour_bytes;
+    std::optional<std::uint64_t> pixel_bytes;
+    // A regular file we may read; the pixel file also of exactly the
+    // picture's size. A thumbnail can do without the colours, not the pixels.
+    bool colour_usable = false;
+    bool pixel_usable = false;
+    // Entries the colour file defines: min(256, size / 2).
+    int colours = 0;
+    // Why a pair is not valid, as far as stat and access tell; empty when
+    // they see nothing wrong.
+    std::string problems;
+};
+
+// listing, when given, is the listing of path's folder that the caller holds.
+PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing = nullptr);
+
+// The reason to give for a pair the loader found not valid.
+std::string ReasonNotValid(const PairFacts& facts);
+
+} // namespace pair_format
