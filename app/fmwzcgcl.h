@@ -1,7 +1,9 @@
+// fmwzcgcl: the viewer's main form, TForm1, the one window that shows a
+// picture pair (its components and properties come from fmwzcgcl.dfm).
 #pragma once
 
-#include "CorvaleWzCgCl.h"
-#include "folder_order.h"
+#include "app/folder_order.h"
+#include "image/CorvaleWzCgCl.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
@@ -23,7 +25,7 @@ public: // published: what the form resource names
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
 private:
-    CorvaleWzCgCl* FCgCl;
+    CorvaleWzCgCl* FCgCl; // the picture shown, or tried last; null before the first load
     // The last path given to LoadImage: where the stepping keys start.
     AnsiString FLastPath;
 

@@ -1,4 +1,4 @@
-#include "folder_order.h"
+#include "app/folder_order.h"
 
 #include <algorithm>
 #include <dirent.h>

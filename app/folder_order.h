@@ -2,7 +2,7 @@
 // them in, and which pixel file a step tries next.
 #pragma once
 
-#include "vcl/folder_listing.h"
+#include "rtl/folder_listing.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "fmwzcgcl.h"
+#include "app/fmwzcgcl.h"
 #include "win/win_main.h"
 
 int WinMain(HINSTANCE, HINSTANCE, char*, int) {

@@ -3,9 +3,9 @@
 // palette entries and lay the pixel rows out left to right. The ratio of the
 // two is what we hold the loader to.
 
-#include "CorvaleWzCgCl.h"
+#include "image/CorvaleWzCgCl.h"
 #include "pair_writer.h"
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Loads 100,000 pairs in a row through the real main form (on the in-memory
 // window backend) and compares the peak memory after the first 1,000 loads
 // with the peak after all of them: anything a load leaks shows as growth.
-#include "fmwzcgcl.h"
+#include "app/fmwzcgcl.h"
 #include "headless/headless_toolkit.h"
 #include "pair_writer.h"
 

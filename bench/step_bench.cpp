@@ -1,8 +1,8 @@
 // What one press of the Right key costs in a folder of 10,000 pairs, next to
 // the least any step must do: read the folder with readdir, and load one
 // pair. Both are timed in this one run, in turns.
-#include "CorvaleWzCgCl.h"
-#include "fmwzcgcl.h"
+#include "image/CorvaleWzCgCl.h"
+#include "app/fmwzcgcl.h"
 #include "headless/headless_toolkit.h"
 #include "pair_writer.h"
 

@@ -4,7 +4,7 @@
 // part stays as it was, only an extension of the last name is replaced, and
 // the result ends with the new extension.
 #include "fuzz_support.h"
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 // Every seed is made here from pictures and names of our own: pairs in the
 // fuzz targets' input layouts, PNGs of each colour type, the main form's
 // resource and a few uri lists and drops.
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 #include <spng.h>
 

@@ -4,11 +4,11 @@
 // its palette; then the import writes a pair that loads, and each pixel shows
 // the picture's colour at the viewer's 32 levels, or, with more than 256 such
 // colours, writes nothing.
-#include "CorvaleWzCgCl.h"
-#include "commands.h"
+#include "image/CorvaleWzCgCl.h"
+#include "cgcl/commands.h"
 #include "fuzz_support.h"
-#include "png_file.h"
-#include "vcl/sys_utils.h"
+#include "cgcl/png_file.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // holds no NUL. And any path, percent-escaped into each form of a local file
 // URI, comes back exactly.
 #include "fuzz_support.h"
-#include "win/uri_list.h"
+#include "uri/uri_list.h"
 
 #include <algorithm>
 #include <string>

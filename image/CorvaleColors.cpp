@@ -1,6 +1,6 @@
-#include "CorvaleColors.h"
+#include "image/CorvaleColors.h"
 
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
-#include "CorvaleWzCgCl.h"
+#include "image/CorvaleWzCgCl.h"
 
-#include "vcl/folder_listing.h"
-#include "vcl/regular_file_stream.h"
-#include "vcl/sys_utils.h"
+#include "rtl/folder_listing.h"
+#include "rtl/regular_file_stream.h"
+#include "rtl/sys_utils.h"
 
 #include <cstring>
 #include <iostream>
@@ -15,8 +15,8 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing
     : CorvaleWzCgCl(std::move(path), &listing) {}
 
 CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing) : colors(false) {
-    // The bitmap is owned by a raw pointer, like every object of the original
-    // design; hold it in a guard until the constructor can no longer throw.
+    // The bitmap is owned by a raw pointer, as every object is in a program
+    // for Windows; hold it in a guard until the constructor can no longer throw.
     auto guard = std::make_unique<TBitmap>();
     bitmap = guard.get();
     bitmap->SetPixelFormat(pf8bit);

@@ -1,10 +1,11 @@
-// One picture read from a pair of files: colours (.cl) and pixels (.cg).
+// CorvaleWzCgCl: one picture read from a pair of files, its colours (.cl), its
+// pixels (.cg) as an 8-bit bitmap, and whether the two made a valid picture.
 #pragma once
 
-#include "CorvaleColors.h"
-#include "pair_format.h"
-#include "vcl/ansi_string.h"
-#include "vcl/graphics.h"
+#include "image/CorvaleColors.h"
+#include "image/pair_format.h"
+#include "rtl/ansi_string.h"
+#include "rtl/graphics.h"
 
 namespace host {
 class FolderListing;

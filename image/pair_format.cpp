@@ -1,7 +1,7 @@
-#include "pair_format.h"
+#include "image/pair_format.h"
 
-#include "vcl/folder_listing.h"
-#include "vcl/sys_utils.h"
+#include "rtl/folder_listing.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <cerrno>

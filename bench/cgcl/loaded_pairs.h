@@ -2,9 +2,9 @@
 // cgcl encodes, so the bench tools start from what cgcl starts from.
 #pragma once
 
-#include "CorvaleWzCgCl.h"
-#include "pairs.h"
-#include "vcl/sys_utils.h"
+#include "image/CorvaleWzCgCl.h"
+#include "cgcl/pairs.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,7 +5,7 @@
 //   cgcl_make_pairs DIR COUNT   (writes DIR/pairs/pNNNN.cg, .cl and
 //                                DIR/palettes/pNNNN.png)
 #include "pair_writer.h"
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // caches, then P passes are timed. Prints "ms=MEDIAN_PASS bytes=TOTAL
 // pictures=N level=L load_ms=L", the last the untimed loading, for scale.
 #include "loaded_pairs.h"
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // PNGs whose pixels show the pair's colours, B those that also keep every
 // index and all 256 entries, C the mean number of palette entries.
 #include "loaded_pairs.h"
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 #include <cstdio>
 #include <exception>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "vcl/menus.h"
-#include "vcl/native_window.h"
+#include "vcl/toolkit.h"
 
 #include <deque>
 #include <functional>

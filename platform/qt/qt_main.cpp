@@ -1,6 +1,6 @@
 // The host's main() for windowed programs on Qt: the linker's choice of a
-// windowed entry on the original platform, and the choice of the toolkit.
-#include "qt_toolkit.h"
+// windowed entry, as on Windows, and the choice of the toolkit.
+#include "qt/qt_toolkit.h"
 #include "vcl/forms.h"
 #include "win/win_main.h"
 

@@ -1,4 +1,4 @@
-#include "qt_open_dialog.h"
+#include "qt/qt_open_dialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // every desktop and tests can drive it.
 #pragma once
 
-#include "vcl/native_window.h"
+#include "vcl/toolkit.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 // The toolkit: one QApplication per process, its loop, message boxes and the
 // system colours.
-#include "qt_toolkit.h"
+#include "qt/qt_toolkit.h"
 
-#include "qt_open_dialog.h"
-#include "qt_window.h"
-#include "vcl/sys_utils.h"
+#include "qt/qt_open_dialog.h"
+#include "qt/qt_window.h"
+#include "rtl/sys_utils.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The Qt 6 Widgets backend of the window layer.
 #pragma once
 
-#include "vcl/native_window.h"
+#include "vcl/toolkit.h"
 
 #include <memory>
 

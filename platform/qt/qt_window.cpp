@@ -1,8 +1,8 @@
-#include "qt_window.h"
+#include "qt/qt_window.h"
 
 #include "vcl/menus.h"
-#include "vcl/sys_utils.h"
-#include "win/uri_list.h"
+#include "rtl/sys_utils.h"
+#include "uri/uri_list.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -81,7 +81,7 @@ QKeySequence key_sequence(const KeyStroke& stroke) {
 class ClientArea : public QWidget {
 public:
     ClientArea(WindowEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
-        // A resize repaints only what it uncovers, as on the original desktop.
+        // A resize repaints only what it uncovers, as on Windows.
         setAttribute(Qt::WA_StaticContents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);

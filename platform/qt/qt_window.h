@@ -2,7 +2,7 @@
 // area that shows the form's surface.
 #pragma once
 
-#include "vcl/native_window.h"
+#include "vcl/toolkit.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The object root, component ownership and event types of the class library.
 #pragma once
 
-#include "ansi_string.h"
-#include "sys_utils.h"
+#include "rtl/ansi_string.h"
+#include "rtl/sys_utils.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "dialogs.h"
+#include "vcl/dialogs.h"
 
-#include "native_window.h"
+#include "vcl/toolkit.h"
 
 namespace host {
 

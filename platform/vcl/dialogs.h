@@ -1,7 +1,7 @@
 // The open-file dialog.
 #pragma once
 
-#include "classes.h"
+#include "vcl/classes.h"
 
 #include <string>
 #include <string_view>

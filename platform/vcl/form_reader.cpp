@@ -1,8 +1,8 @@
-#include "form_reader.h"
+#include "vcl/form_reader.h"
 
-#include "dialogs.h"
-#include "forms.h"
-#include "menus.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
 
 namespace host {
 

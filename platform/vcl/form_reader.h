@@ -2,8 +2,8 @@
 // binding event names to the methods the form class publishes.
 #pragma once
 
-#include "classes.h"
-#include "form_text.h"
+#include "vcl/classes.h"
+#include "vcl/form_text.h"
 
 #include <functional>
 #include <map>

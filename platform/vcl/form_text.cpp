@@ -1,6 +1,6 @@
-#include "form_text.h"
+#include "vcl/form_text.h"
 
-#include "classes.h"
+#include "vcl/classes.h"
 
 #include <cctype>
 #include <charconv>

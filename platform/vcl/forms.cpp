@@ -1,6 +1,6 @@
-#include "forms.h"
+#include "vcl/forms.h"
 
-#include "resources.h"
+#include "vcl/resources.h"
 #include "win/shell.h"
 
 #include <algorithm>
@@ -211,7 +211,7 @@ void TForm::MenuItemChosen(TMenuItem* item) {
 
 void TForm::KeyDown(unsigned short key, TShiftState shift) {
     // The form has no controls of its own, so a key reaches it only through
-    // the preview, as on the original platform.
+    // the preview, as on Windows.
     if (KeyPreview && OnKeyDown)
         event_boundary([&] { OnKeyDown(this, key, shift); });
 }

@@ -2,12 +2,12 @@
 // that the toolkit chosen by the program's entry provides.
 #pragma once
 
-#include "canvas.h"
-#include "classes.h"
-#include "form_reader.h"
-#include "menus.h"
-#include "native_window.h"
-#include "sys_utils.h"
+#include "rtl/canvas.h"
+#include "vcl/classes.h"
+#include "vcl/form_reader.h"
+#include "vcl/menus.h"
+#include "vcl/toolkit.h"
+#include "rtl/sys_utils.h"
 #include "win/messages.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "icon.h"
+#include "vcl/icon.h"
 
 #include <cstddef>
 

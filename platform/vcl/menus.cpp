@@ -1,4 +1,4 @@
-#include "menus.h"
+#include "vcl/menus.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // and click handlers.
 #pragma once
 
-#include "classes.h"
+#include "vcl/classes.h"
 #include "win/win_types.h"
 
 using TShortCut = WORD;

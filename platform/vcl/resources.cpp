@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "vcl/resources.h"
 
 #include <cctype>
 #include <map>

@@ -1,4 +1,4 @@
-#include "gdi.h"
+#include "win/gdi.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,8 @@ struct HPALETTE__ {
 
 namespace {
 
-// GDI objects may be made and freed on any thread, as on the original
-// platform; the table of live ones is shared by all of them.
+// GDI objects may be made and freed on any thread, as on Windows; the table
+// of live ones is shared by all of them.
 std::mutex live_mutex;
 
 std::unordered_set<const void*>& live_objects() {

@@ -1,7 +1,7 @@
 // GDI palette objects: the only GDI objects the viewer creates.
 #pragma once
 
-#include "win_types.h"
+#include "win/win_types.h"
 
 #include <cstddef>
 
@@ -40,7 +40,7 @@ namespace host {
 int LiveGdiObjects();
 
 // Test hook: while set, CreatePalette fails and returns null, as it does on
-// the original platform when GDI resources run out.
+// Windows when GDI resources run out.
 void SetCreatePaletteFails(bool fails);
 
 } // namespace host

@@ -1,7 +1,7 @@
 // Window messages as the form's Dispatch receives them.
 #pragma once
 
-#include "win_types.h"
+#include "win/win_types.h"
 
 inline constexpr UINT WM_DROPFILES = 0x0233;
 

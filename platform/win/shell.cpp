@@ -1,6 +1,6 @@
-#include "shell.h"
+#include "win/shell.h"
 
-#include "window.h"
+#include "win/window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Files dropped from the shell: a drop handle owns the list of names, as bytes.
 #pragma once
 
-#include "win_types.h"
+#include "win/win_types.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // window backends implement it.
 #pragma once
 
-#include "win_types.h"
+#include "win/win_types.h"
 
 struct HWND__ {
     virtual ~HWND__() = default;

@@ -1,7 +1,7 @@
 // Runs the real cgcl and makes the PNGs and pairs its tests feed it.
 #pragma once
 
-#include "png_file.h"
+#include "cgcl/png_file.h"
 #include "test_support.h"
 
 #include <spng.h>

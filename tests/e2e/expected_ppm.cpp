@@ -2,8 +2,8 @@
 // Writes the 176 x 80 picture that PAIR defines as a binary PPM, computed by
 // the image model the viewer draws from, so that a screenshot of the viewer
 // can be compared with it pixel by pixel.
-#include "CorvaleWzCgCl.h"
-#include "vcl/sys_utils.h"
+#include "image/CorvaleWzCgCl.h"
+#include "rtl/sys_utils.h"
 #include "win/gdi.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Drives the real main form on Qt's offscreen platform.
 #pragma once
 
-#include "fmwzcgcl.h"
+#include "app/fmwzcgcl.h"
 #include "qt/qt_toolkit.h"
 #include "test_support.h"
-#include "vcl/regular_file_stream.h"
+#include "rtl/regular_file_stream.h"
 #include "win/shell.h"
-#include "win/uri_list.h"
+#include "uri/uri_list.h"
 
 #include <QApplication>
 #include <QDropEvent>

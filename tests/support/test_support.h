@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pair_writer.h"
-#include "vcl/ansi_string.h"
+#include "rtl/ansi_string.h"
 
 inline void PrintTo(const AnsiString& s, std::ostream* os) { *os << '"' << s.str() << '"'; }
 

@@ -1,4 +1,4 @@
-#include "vcl/graphics.h"
+#include "rtl/graphics.h"
 
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // The canvas over a surface: drawing clipped to the surface wherever the
 // offsets point, and colours turned into the surface's RGB.
-#include "vcl/canvas.h"
+#include "rtl/canvas.h"
 
 #include "test_support.h"
 

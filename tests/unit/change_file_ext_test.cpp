@@ -1,4 +1,4 @@
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CorvaleColors.h"
+#include "image/CorvaleColors.h"
 
 #include "pair_writer.h"
 #include "test_support.h"
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <array>

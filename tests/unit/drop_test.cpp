@@ -1,6 +1,6 @@
 // Drop handles and the decoding of a desktop's dropped-file list.
 #include "win/shell.h"
-#include "win/uri_list.h"
+#include "uri/uri_list.h"
 
 #include <gtest/gtest.h>
 

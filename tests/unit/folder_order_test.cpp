@@ -1,5 +1,5 @@
 // The order of a folder's pictures and where a step lands in it.
-#include "folder_order.h"
+#include "app/folder_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real main form on our in-memory backend: what its resource wires, and
 // its menu driven by shortcuts and dialog answers, without any toolkit.
-#include "fmwzcgcl.h"
+#include "app/fmwzcgcl.h"
 #include "headless_support.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "CorvaleWzCgCl.h"
+#include "image/CorvaleWzCgCl.h"
 
 #include "pair_writer.h"
 #include "test_support.h"
-#include "vcl/folder_listing.h"
-#include "vcl/regular_file_stream.h"
-#include "vcl/sys_utils.h"
+#include "rtl/folder_listing.h"
+#include "rtl/regular_file_stream.h"
+#include "rtl/sys_utils.h"
 
 #include <array>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // Under a real Shift_JIS locale: names in it, and names in UTF-8 that a
 // Shift_JIS reading must not split at the wrong place. This binary runs with
 // LC_ALL=ja_JP.SJIS from a locale built for the tests, and fails without it.
-#include "CorvaleWzCgCl.h"
+#include "image/CorvaleWzCgCl.h"
 #include "test_support.h"
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <clocale>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cgcl/cli.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,13 +1,13 @@
 // cgcl export: pairs to 8-bit indexed PNG, many at once, on every core.
-#include "cli.h"
-#include "commands.h"
-#include "files.h"
-#include "pairs.h"
+#include "cgcl/cli.h"
+#include "cgcl/commands.h"
+#include "cgcl/files.h"
+#include "cgcl/pairs.h"
 
-#include "CorvaleWzCgCl.h"
-#include "pair_format.h"
-#include "vcl/folder_listing.h"
-#include "vcl/sys_utils.h"
+#include "image/CorvaleWzCgCl.h"
+#include "image/pair_format.h"
+#include "rtl/folder_listing.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "cgcl/files.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,11 +1,11 @@
 // cgcl import: a 176 x 80 PNG into a picture pair.
-#include "cli.h"
-#include "commands.h"
-#include "files.h"
-#include "pairs.h"
+#include "cgcl/cli.h"
+#include "cgcl/commands.h"
+#include "cgcl/files.h"
+#include "cgcl/pairs.h"
 
-#include "pair_format.h"
-#include "vcl/sys_utils.h"
+#include "image/pair_format.h"
+#include "rtl/sys_utils.h"
 
 #include <algorithm>
 #include <array>

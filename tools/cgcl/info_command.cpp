@@ -1,10 +1,10 @@
 // cgcl info: whether each pair is valid, exactly why not, and its colours.
-#include "cli.h"
-#include "commands.h"
-#include "pairs.h"
+#include "cgcl/cli.h"
+#include "cgcl/commands.h"
+#include "cgcl/pairs.h"
 
-#include "CorvaleWzCgCl.h"
-#include "pair_format.h"
+#include "image/CorvaleWzCgCl.h"
+#include "image/pair_format.h"
 
 #include <cstdio>
 

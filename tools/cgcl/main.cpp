@@ -1,9 +1,9 @@
 // cgcl, the companion converter: picture pairs to PNG and back, and what a
 // desktop needs to show them.
-#include "cli.h"
-#include "commands.h"
+#include "cgcl/cli.h"
+#include "cgcl/commands.h"
 
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <cstdio>
 #include <malloc.h>

@@ -1,6 +1,6 @@
-#include "pairs.h"
+#include "cgcl/pairs.h"
 
-#include "CorvaleWzCgCl.h"
+#include "image/CorvaleWzCgCl.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // as pictures of indices and colours.
 #pragma once
 
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 class CorvaleWzCgCl;
 

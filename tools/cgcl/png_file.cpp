@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "cgcl/png_file.h"
 
 #include <spng.h>
 

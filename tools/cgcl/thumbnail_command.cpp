@@ -1,11 +1,11 @@
 // cgcl thumbnail: what a file manager asks of a thumbnailer.
-#include "cli.h"
-#include "commands.h"
-#include "pairs.h"
+#include "cgcl/cli.h"
+#include "cgcl/commands.h"
+#include "cgcl/pairs.h"
 
-#include "CorvaleWzCgCl.h"
-#include "pair_format.h"
-#include "win/uri_list.h"
+#include "image/CorvaleWzCgCl.h"
+#include "image/pair_format.h"
+#include "uri/uri_list.h"
 
 #include <algorithm>
 #include <cerrno>

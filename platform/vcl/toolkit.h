@@ -3,11 +3,11 @@
 // implement the window side; the program's entry chooses one.
 #pragma once
 
-#include "ansi_string.h"
-#include "canvas.h"
-#include "classes.h"
-#include "dialogs.h"
-#include "icon.h"
+#include "rtl/ansi_string.h"
+#include "rtl/canvas.h"
+#include "vcl/classes.h"
+#include "vcl/dialogs.h"
+#include "vcl/icon.h"
 #include "win/window.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "folder_listing.h"
+#include "rtl/folder_listing.h"
 
 #include <cerrno>
 #include <dirent.h>

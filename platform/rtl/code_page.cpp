@@ -1,43 +1,20 @@
-#include "sys_utils.h"
+#include "rtl/code_page.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <iconv.h>
 #include <langinfo.h>
-#include <vector>
 
-bool IsConsole = true;
+namespace host {
 
-namespace {
-
-std::vector<std::string>& arguments() {
-    static std::vector<std::string> args;
-    return args;
-}
-
-bool is_cp932_lead_byte(unsigned char b) {
+bool IsCp932LeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-bool is_cp932_trail_byte(unsigned char b) {
+bool IsCp932TrailByte(unsigned char b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
-
-} // namespace
-
-AnsiString ParamStr(int index) {
-    const auto& args = arguments();
-    if (index < 0 || static_cast<std::size_t>(index) >= args.size())
-        return {};
-    return AnsiString(args[static_cast<std::size_t>(index)]);
-}
-
-AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
-    return host::ChangeFileExt(name.view(), ext.view(), host::SystemCodePage());
-}
-
-namespace host {
 
 CodePage CodePageFromCharset(std::string_view charset) {
     std::string upper;
@@ -53,33 +30,6 @@ CodePage CodePageFromCharset(std::string_view charset) {
 }
 
 CodePage SystemCodePage() { return CodePageFromCharset(nl_langinfo(CODESET)); }
-
-std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage code_page) {
-    // Scan forward so that the second byte of a double-byte character is
-    // stepped over with its lead byte and never taken for a delimiter. A lead
-    // byte followed by no valid second byte (a name in another encoding) is
-    // a character of its own, so a '.' or '/' after it still counts.
-    std::size_t last_delimiter = std::string_view::npos;
-    std::size_t last_dot = std::string_view::npos;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (code_page == CodePage::Cp932 && is_cp932_lead_byte(b) && i + 1 < name.size() &&
-            is_cp932_trail_byte(static_cast<unsigned char>(name[i + 1]))) {
-            ++i;
-            continue;
-        }
-        if (b == '.')
-            last_dot = i;
-        else if (b == '\\' || b == ':' || b == '/')
-            last_delimiter = i;
-    }
-    const bool has_extension =
-        last_dot != std::string_view::npos &&
-        (last_delimiter == std::string_view::npos || last_dot > last_delimiter);
-    std::string result(name.substr(0, has_extension ? last_dot : name.size()));
-    result += ext;
-    return result;
-}
 
 std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
@@ -151,14 +101,6 @@ std::string TextForDisplay(std::string_view bytes) {
     if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII")
         return ShowableText(DecodeToUtf8(bytes, "UTF-8"));
     return ShowableText(DecodeToUtf8(bytes, charset.c_str()));
-}
-
-void SetCommandLine(std::span<char* const> argv) {
-    auto& args = arguments();
-    args.clear();
-    for (const char* arg : argv)
-        if (arg != nullptr)
-            args.emplace_back(arg);
 }
 
 } // namespace host

@@ -1,7 +1,7 @@
 // Colours, rectangles and the canvas that draws into a form's surface.
 #pragma once
 
-#include "graphics.h"
+#include "rtl/graphics.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "rtl/canvas.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "native_window.h"
+#include "vcl/toolkit.h"
 
-#include "sys_utils.h"
+#include "rtl/sys_utils.h"
 
 namespace host {
 

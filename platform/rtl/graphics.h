@@ -1,7 +1,7 @@
 // Device-independent bitmaps of the class library, backed by plain memory.
 #pragma once
 
-#include "sys_utils.h"
+#include "rtl/sys_utils.h"
 #include "win/gdi.h"
 
 #include <cstddef>
@@ -59,7 +59,7 @@ private:
 namespace host {
 
 // Test hook: while set, every change of a bitmap's size or format raises
-// EOutOfResources, as the original platform does when GDI memory runs out.
+// EOutOfResources, as Windows does when GDI memory runs out.
 void SetBitmapAllocationFails(bool fails);
 
 } // namespace host

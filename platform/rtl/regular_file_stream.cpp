@@ -1,4 +1,4 @@
-#include "regular_file_stream.h"
+#include "rtl/regular_file_stream.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "uri_list.h"
+#include "uri/uri_list.h"
 
 #include <cctype>
 

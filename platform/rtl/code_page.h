@@ -1,0 +1,37 @@
+// Code pages: which one the system's file names are in, where its
+// double-byte characters are, and how bytes in it are shown as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Whether the locale's character set has double-byte characters whose second
+// byte may look like a delimiter.
+enum class CodePage { SingleByte, Utf8, Cp932 };
+
+// The system code page, from the current LC_CTYPE.
+CodePage SystemCodePage();
+CodePage CodePageFromCharset(std::string_view charset);
+
+// Bytes in charset as UTF-8 text to show, with U+FFFD for each byte that is
+// not part of a valid character there.
+std::string DecodeToUtf8(std::string_view bytes, const char* charset);
+
+// UTF-8 text with every character that would change how the rest reads
+// shown as U+FFFD: C0 and C1 controls, DEL, and the bidi embeddings,
+// overrides and isolates (U+202A-U+202E, U+2066-U+2069), with which
+// "x\u202Egc.tab.cg" would read "xgc.bat.cg".
+std::string ShowableText(std::string_view utf8);
+
+// Bytes in the system code page as UTF-8 text to show: CP932 when the
+// locale's code set is Shift_JIS (as ChangeFileExt reads it), else the
+// locale's own code set; then made showable.
+std::string TextForDisplay(std::string_view bytes);
+
+// A lead byte of a CP932 double-byte character, and a byte that can follow one.
+bool IsCp932LeadByte(unsigned char b);
+bool IsCp932TrailByte(unsigned char b);
+
+} // namespace host

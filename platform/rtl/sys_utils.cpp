@@ -1,0 +1,64 @@
+#include "rtl/sys_utils.h"
+
+#include <vector>
+
+bool IsConsole = true;
+
+namespace {
+
+std::vector<std::string>& arguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+
+} // namespace
+
+AnsiString ParamStr(int index) {
+    const auto& args = arguments();
+    if (index < 0 || static_cast<std::size_t>(index) >= args.size())
+        return {};
+    return AnsiString(args[static_cast<std::size_t>(index)]);
+}
+
+AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
+    return host::ChangeFileExt(name.view(), ext.view(), host::SystemCodePage());
+}
+
+namespace host {
+
+std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage code_page) {
+    // Scan forward so that the second byte of a double-byte character is
+    // stepped over with its lead byte and never taken for a delimiter. A lead
+    // byte followed by no valid second byte (a name in another encoding) is
+    // a character of its own, so a '.' or '/' after it still counts.
+    std::size_t last_delimiter = std::string_view::npos;
+    std::size_t last_dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (code_page == CodePage::Cp932 && IsCp932LeadByte(b) && i + 1 < name.size() &&
+            IsCp932TrailByte(static_cast<unsigned char>(name[i + 1]))) {
+            ++i;
+            continue;
+        }
+        if (b == '.')
+            last_dot = i;
+        else if (b == '\\' || b == ':' || b == '/')
+            last_delimiter = i;
+    }
+    const bool has_extension =
+        last_dot != std::string_view::npos &&
+        (last_delimiter == std::string_view::npos || last_dot > last_delimiter);
+    std::string result(name.substr(0, has_extension ? last_dot : name.size()));
+    result += ext;
+    return result;
+}
+
+void SetCommandLine(std::span<char* const> argv) {
+    auto& args = arguments();
+    args.clear();
+    for (const char* arg : argv)
+        if (arg != nullptr)
+            args.emplace_back(arg);
+}
+
+} // namespace host
