@@ -104,6 +104,13 @@ const host::MethodTable& methods() {
     return table;
 }
 
+// A form that reads any description, as a form's constructor reads its own.
+class FuzzForm : public TForm {
+public:
+    FuzzForm() : TForm(nullptr, "TFuzzForm", methods()) {}
+    void Read(const FormObject& description) { ReadDescription(description, methods()); }
+};
+
 void read_into_form(const FormObject& description) {
     // A form of its own, made from a fixed resource; the fuzzed description is
     // then read into it as a form's constructor reads its own.
@@ -119,9 +126,9 @@ void read_into_form(const FormObject& description) {
     (void)ready;
     const int gdi_before = host::LiveGdiObjects();
     {
-        const auto form = std::make_unique<TForm>(nullptr, "TFuzzForm", methods());
+        const auto form = std::make_unique<FuzzForm>();
         try {
-            host::FormReader::Read(*form, description, methods());
+            form->Read(description);
             // The window takes the caption, the menu and the bounds.
             form->Handle();
         } catch (const EReadError&) {

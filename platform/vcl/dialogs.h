@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/classes.h"
+#include "vcl/toolkit.h"
 
 #include <string>
 #include <string_view>
@@ -23,15 +24,7 @@ public:
 
 namespace host {
 
-// One entry of a dialog's filter: the label shows its patterns in parentheses
-// at its end ("Text (*.a *.b)"), as desktops show filters; a text that
-// already ends so is kept as it stands.
-struct FileFilter {
-    std::string label;
-    std::vector<std::string> patterns;
-    friend bool operator==(const FileFilter&, const FileFilter&) = default;
-};
-
+// The entries of a Filter, for the toolkit's dialog.
 std::vector<FileFilter> ParseFilter(std::string_view filter);
 
 } // namespace host

@@ -1,7 +1,6 @@
 #include "vcl/form_reader.h"
 
 #include "vcl/dialogs.h"
-#include "vcl/forms.h"
 #include "vcl/menus.h"
 
 namespace host {
@@ -44,24 +43,28 @@ int int_of(const FormObject& obj, const std::string& name, const FormValue& v) {
     return static_cast<int>(integer_of(obj, name, v));
 }
 
-TNotifyEvent notify_event(TForm& form, const FormObject& obj, const std::string& name,
-                          const FormValue& v, const MethodTable& methods) {
+// The method an event names, when the table has one of the event's kind.
+const Method* method_of(const FormObject& obj, const std::string& name, const FormValue& v,
+                        const MethodTable& methods, bool (*fits)(const Method&)) {
     const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
-    if (it == methods.end() || !it->second.notify)
+    if (it == methods.end() || !fits(it->second))
         throw EReadError("Error reading " + obj.name + "." + name + ": method " + v.text +
                          " not found");
-    auto method = it->second.notify;
-    return [&form, method](TObject* sender) { method(form, sender); };
+    return &it->second;
 }
+
+bool notifies(const Method& m) { return static_cast<bool>(m.notify); }
+bool closes(const Method& m) { return static_cast<bool>(m.close); }
+bool takes_keys(const Method& m) { return static_cast<bool>(m.key); }
 
 // Non-visual components keep their place in the designer as Left and Top.
 bool designer_position(const std::string& name) { return name == "Left" || name == "Top"; }
 
-void read_menu_item(TForm& form, TMenuItem& parent, const FormObject& obj,
+void read_menu_item(TForm& form, TComponent& owner, TMenuItem& parent, const FormObject& obj,
                     const MethodTable& methods) {
     if (obj.class_name != "TMenuItem")
         throw EReadError("Class " + obj.class_name + " not allowed in a menu");
-    auto* item = new TMenuItem(&form);
+    auto* item = new TMenuItem(&owner);
     item->Name = obj.name;
     parent.Add(item);
     for (const auto& [name, v] : obj.properties) {
@@ -69,26 +72,28 @@ void read_menu_item(TForm& form, TMenuItem& parent, const FormObject& obj,
             item->Caption = string_of(obj, name, v);
         else if (name == "ShortCut")
             item->ShortCut = static_cast<TShortCut>(integer_of(obj, name, v));
-        else if (name == "OnClick")
-            item->OnClick = notify_event(form, obj, name, v, methods);
-        else
+        else if (name == "OnClick") {
+            item->OnClick = [&form, method = method_of(obj, name, v, methods, notifies)->notify](
+                                TObject* sender) { method(form, sender); };
+        } else
             bad_property(obj, name);
     }
     for (const FormObject& child : obj.children)
-        read_menu_item(form, *item, child, methods);
+        read_menu_item(form, owner, *item, child, methods);
 }
 
-void read_component(TForm& form, const FormObject& obj, const MethodTable& methods) {
+void read_component(TForm& form, TComponent& owner, const FormObject& obj,
+                    const MethodTable& methods) {
     if (obj.class_name == "TMainMenu") {
-        auto* menu = new TMainMenu(&form);
+        auto* menu = new TMainMenu(&owner);
         menu->Name = obj.name;
         for (const auto& [name, v] : obj.properties)
             if (!designer_position(name))
                 bad_property(obj, name);
         for (const FormObject& child : obj.children)
-            read_menu_item(form, *menu->Items, child, methods);
+            read_menu_item(form, owner, *menu->Items, child, methods);
     } else if (obj.class_name == "TOpenDialog") {
-        auto* dialog = new TOpenDialog(&form);
+        auto* dialog = new TOpenDialog(&owner);
         dialog->Name = obj.name;
         for (const auto& [name, v] : obj.properties) {
             if (name == "Filter")
@@ -107,82 +112,67 @@ void read_component(TForm& form, const FormObject& obj, const MethodTable& metho
 
 } // namespace
 
-void FormReader::Read(TForm& form, const FormObject& obj, const MethodTable& methods) {
-    form.Name = obj.name;
+FormProperties FormReader::Read(TForm& form, TComponent& owner, const FormObject& obj,
+                                const MethodTable& methods) {
+    FormProperties p;
+    p.name = obj.name;
     for (const FormObject& child : obj.children)
-        read_component(form, child, methods);
+        read_component(form, owner, child, methods);
 
-    int left = form.left_, top = form.top_, width = form.width_, height = form.height_;
     for (const auto& [name, v] : obj.properties) {
         if (name == "Left")
-            left = int_of(obj, name, v);
+            p.left = int_of(obj, name, v);
         else if (name == "Top")
-            top = int_of(obj, name, v);
+            p.top = int_of(obj, name, v);
         else if (name == "Width")
-            width = int_of(obj, name, v);
+            p.width = int_of(obj, name, v);
         else if (name == "Height")
-            height = int_of(obj, name, v);
+            p.height = int_of(obj, name, v);
         else if (name == "Caption")
-            form.SetCaption(string_of(obj, name, v));
+            p.caption = string_of(obj, name, v);
         else if (name == "Color")
-            form.Color = static_cast<TColor>(integer_of(obj, name, v));
+            p.color = static_cast<TColor>(integer_of(obj, name, v));
         else if (name == "Font.Charset")
-            form.Font.Charset = int_of(obj, name, v);
+            p.font_charset = int_of(obj, name, v);
         else if (name == "Font.Color")
-            form.Font.Color = static_cast<TColor>(integer_of(obj, name, v));
+            p.font_color = static_cast<TColor>(integer_of(obj, name, v));
         else if (name == "Font.Height")
-            form.Font.Height = int_of(obj, name, v);
+            p.font_height = int_of(obj, name, v);
         else if (name == "Font.Name")
-            form.Font.Name = string_of(obj, name, v);
+            p.font_name = string_of(obj, name, v);
         else if (name == "Font.Style") {
             if (v.kind != FormValue::Set)
                 throw EReadError("Error reading " + obj.name +
                                  ".Font.Style: Invalid property value");
-            form.Font.Style = v.set;
+            p.font_style = v.set;
         } else if (name == "PixelsPerInch")
-            form.PixelsPerInch = int_of(obj, name, v);
+            p.pixels_per_inch = int_of(obj, name, v);
         else if (name == "TextHeight")
-            form.TextHeight = int_of(obj, name, v);
+            p.text_height = int_of(obj, name, v);
         else if (name == "Menu") {
-            auto* menu = v.kind == FormValue::Identifier
-                             ? dynamic_cast<TMainMenu*>(form.FindComponent(v.text))
-                             : nullptr;
-            if (menu == nullptr)
+            p.menu = v.kind == FormValue::Identifier
+                         ? dynamic_cast<TMainMenu*>(owner.FindComponent(v.text))
+                         : nullptr;
+            if (p.menu == nullptr)
                 throw EReadError("Error reading " + obj.name + ".Menu: Invalid property value");
-            form.SetMenu(menu);
         } else if (name == "OnCreate")
-            form.OnCreate = notify_event(form, obj, name, v, methods);
+            p.on_create = method_of(obj, name, v, methods, notifies);
         else if (name == "OnShow")
-            form.OnShow = notify_event(form, obj, name, v, methods);
+            p.on_show = method_of(obj, name, v, methods, notifies);
         else if (name == "OnPaint")
-            form.OnPaint = notify_event(form, obj, name, v, methods);
+            p.on_paint = method_of(obj, name, v, methods, notifies);
         else if (name == "OnResize")
-            form.OnResize = notify_event(form, obj, name, v, methods);
+            p.on_resize = method_of(obj, name, v, methods, notifies);
         else if (name == "KeyPreview")
-            form.KeyPreview = integer_of(obj, name, v) != 0;
-        else if (name == "OnKeyDown") {
-            const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
-            if (it == methods.end() || !it->second.key)
-                throw EReadError("Error reading " + obj.name + ".OnKeyDown: method " + v.text +
-                                 " not found");
-            auto method = it->second.key;
-            form.OnKeyDown = [&form, method](TObject* sender, unsigned short& key,
-                                             TShiftState shift) {
-                method(form, sender, key, shift);
-            };
-        } else if (name == "OnClose") {
-            const auto it = v.kind == FormValue::Identifier ? methods.find(v.text) : methods.end();
-            if (it == methods.end() || !it->second.close)
-                throw EReadError("Error reading " + obj.name + ".OnClose: method " + v.text +
-                                 " not found");
-            auto method = it->second.close;
-            form.OnClose = [&form, method](TObject* sender, TCloseAction& action) {
-                method(form, sender, action);
-            };
-        } else
+            p.key_preview = integer_of(obj, name, v) != 0;
+        else if (name == "OnKeyDown")
+            p.on_key_down = method_of(obj, name, v, methods, takes_keys);
+        else if (name == "OnClose")
+            p.on_close = method_of(obj, name, v, methods, closes);
+        else
             bad_property(obj, name);
     }
-    form.SetBounds(left, top, width, height);
+    return p;
 }
 
 } // namespace host

@@ -55,7 +55,47 @@ TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable
     if (description.class_name != class_name)
         throw EReadError(AnsiString("The resource ") + class_name + " describes " +
                          AnsiString(description.class_name));
-    host::FormReader::Read(*this, description, methods);
+    ReadDescription(description, methods);
+}
+
+void TForm::ReadDescription(const host::FormObject& description, const host::MethodTable& methods) {
+    const host::FormProperties p = host::FormReader::Read(*this, *this, description, methods);
+    Name = p.name;
+    if (p.caption)
+        SetCaption(*p.caption);
+    Color = p.color.value_or(Color);
+    Font.Charset = p.font_charset.value_or(Font.Charset);
+    Font.Color = p.font_color.value_or(Font.Color);
+    Font.Height = p.font_height.value_or(Font.Height);
+    Font.Name = p.font_name.value_or(Font.Name);
+    Font.Style = p.font_style.value_or(Font.Style);
+    PixelsPerInch = p.pixels_per_inch.value_or(PixelsPerInch);
+    TextHeight = p.text_height.value_or(TextHeight);
+    KeyPreview = p.key_preview.value_or(KeyPreview);
+    if (p.menu != nullptr)
+        SetMenu(p.menu);
+    const auto notify = [this](const host::Method* m) -> TNotifyEvent {
+        return [this, method = m->notify](TObject* sender) { method(*this, sender); };
+    };
+    if (p.on_create)
+        OnCreate = notify(p.on_create);
+    if (p.on_show)
+        OnShow = notify(p.on_show);
+    if (p.on_paint)
+        OnPaint = notify(p.on_paint);
+    if (p.on_resize)
+        OnResize = notify(p.on_resize);
+    if (p.on_key_down)
+        OnKeyDown = [this, method = p.on_key_down->key](TObject* sender, unsigned short& key,
+                                                        TShiftState shift) {
+            method(*this, sender, key, shift);
+        };
+    if (p.on_close)
+        OnClose = [this, method = p.on_close->close](TObject* sender, TCloseAction& action) {
+            method(*this, sender, action);
+        };
+    SetBounds(p.left.value_or(left_), p.top.value_or(top_), p.width.value_or(width_),
+              p.height.value_or(height_));
 }
 
 TForm::~TForm() {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "rtl/canvas.h"
+#include "rtl/sys_utils.h"
 #include "vcl/classes.h"
 #include "vcl/form_reader.h"
 #include "vcl/menus.h"
 #include "vcl/toolkit.h"
-#include "rtl/sys_utils.h"
 #include "win/messages.h"
 
 #include <memory>
@@ -77,6 +77,10 @@ public:
     bool KeyPreview = false;
 
 protected:
+    // Reads a description into the form as the constructor reads its
+    // resource: its components first, then its own properties.
+    void ReadDescription(const host::FormObject& description, const host::MethodTable& methods);
+
     // The published components of the form resource, for the member
     // initialisers of a derived form.
     template <class T> T* Published(const char* name) const {
@@ -87,8 +91,6 @@ protected:
     }
 
 private:
-    friend class host::FormReader;
-
     // host::WindowEvents: what the window reports.
     void Showing() override;
     void Resized(int client_width, int client_height) override;

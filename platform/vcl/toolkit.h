@@ -6,7 +6,6 @@
 #include "rtl/ansi_string.h"
 #include "rtl/canvas.h"
 #include "vcl/classes.h"
-#include "vcl/dialogs.h"
 #include "vcl/icon.h"
 #include "win/window.h"
 
@@ -55,6 +54,15 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // That part of the surface changed, or must be painted: show it soon.
     virtual void Update(const TRect& area) = 0;
+};
+
+// One entry of a dialog's filter: the label shows its patterns in parentheses
+// at its end ("Text (*.a *.b)"), as desktops show filters; a text that
+// already ends so is kept as it stands.
+struct FileFilter {
+    std::string label;
+    std::vector<std::string> patterns;
+    friend bool operator==(const FileFilter&, const FileFilter&) = default;
 };
 
 struct OpenDialogRequest {
