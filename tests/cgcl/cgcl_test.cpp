@@ -1,7 +1,9 @@
 // cgcl end to end: round trips that must come back byte for byte, what it
 // refuses, folders, overwriting, thumbnails, info and its command line.
 #include "cgcl_support.h"
+#include "cli.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -370,27 +372,56 @@ TEST_F(CgclTest, InfoTellsExactlyWhyAPairIsNotValid) {
 }
 
 TEST_F(CgclTest, TheCommandLineFollowsConvention) {
+    test::WritePair(at("a"), BusyIndex, Words());
+    fs::create_directories(at("pics/sub"));
+    test::WritePair(at("pics/sub/a"), BusyIndex, Words());
+    // Empty PNGs in the way, which only --force replaces.
+    for (const char* in_the_way : {"rf/sub/a.png", "forc/a.png"}) {
+        fs::create_directories(fs::path(at(in_the_way)).parent_path());
+        test::WriteFile(at(in_the_way), {});
+    }
+    const char* const kVersion = "cgcl 1.0.1.0\n"
+                                 "Copyright (C) 2026 the vavaVA developers\n"
+                                 "License MIT: <https://opensource.org/licenses/MIT>\n"
+                                 "This is free software: you are free to change and redistribute "
+                                 "it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n";
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* says; // on stdout for 0, else on stderr
+        const char* says;            // on stdout for 0, else on stderr
+        const char* makes = nullptr; // a PNG of the pair, enlarged scale times
+        int scale = 1;
     } cases[] = {
-        {{"--version"}, 0, "cgcl 1.0.1.0"},
+        {{"--version"}, 0, kVersion},
+        {{"--vers"}, 0, "There is NO WARRANTY"},
         {{"--help"}, 0, "usage: cgcl COMMAND"},
         {{"export", "--help"}, 0, "bit 15"},
         {{"import", "--help"}, 0, "between the two renames"},
         {{"info", "-h"}, 0, "JSON Lines"},
         {{"thumbnail", "--help"}, 0, "larger side"},
         {{}, 2, "usage: cgcl COMMAND"},
+        {{"-x"}, 2, "cgcl: unknown option -x (see 'cgcl --help')"},
         {{"convert"}, 2, "unknown command 'convert'"},
         {{"export"}, 2, "no PATH given"},
-        {{"export", "--scale", "0", "x"}, 2, "--scale takes a whole number"},
-        {{"export", "--scale"}, 2, "needs a value"},
+        {{"export", "-rf", "-o", at("rf"), at("pics")}, 0, "", "rf/sub/a.png"},
+        {{"export", "--forc", "--sc=2", "-o", at("forc"), at("a.cg")}, 0, "", "forc/a.png", 2},
+        {{"export", "-j8", "--scale=3", "-o", at("j8"), at("a.cg")}, 0, "", "j8/a.png", 3},
+        {{"export", at("a.cg"), "-o", at("after")}, 0, "", "after/a.png"},
+        {{"info", at("a.cg"), "--json"}, 0, "{\"path\":"},
+        {{"import", "--", "-o"}, 1, "cgcl: -o: "},
+        {{"export", "--scale", "0", "x"}, 2, "--scale takes a whole number from 1 to 64"},
+        {{"export", "-j0", "x"}, 2, "cgcl: -j takes a whole number from 1 to 1024"},
+        {{"export", "--scale"}, 2, "option --scale needs a value"},
+        {{"export", "x", "-j"}, 2, "cgcl: option -j needs a value (see 'cgcl export --help')"},
+        {{"thumbnail", "a", "b", "--si"}, 2, "option --size needs a value"},
         {{"export", "--bogus", "x"}, 2, "unknown option --bogus"},
+        {{"export", "-rx", "x"}, 2, "cgcl: unknown option -x (see 'cgcl export --help')"},
+        {{"export", "--force=yes", "x"}, 2, "option --force takes no value"},
         {{"import", "a.png", "b.png"}, 2, "one FILE.png at a time"},
         {{"thumbnail", "-s", "big", "a", "b"}, 2, "-s takes a whole number"},
         {{"thumbnail", "a"}, 2, "INPUT and OUTPUT are needed"},
-        {{"info", "--json=yes", "x"}, 2, "takes no value"},
+        {{"info", "--json=yes", "x"}, 2, "option --json takes no value"},
     };
     for (const auto& c : cases) {
         const test::Outcome o = Cgcl(c.args);
@@ -400,10 +431,45 @@ TEST_F(CgclTest, TheCommandLineFollowsConvention) {
         EXPECT_EQ(o.status, c.status) << joined << o.err;
         EXPECT_NE((c.status == 0 ? o.out : o.err).find(c.says), std::string::npos)
             << joined << ": " << o.out << o.err;
+        if (c.makes != nullptr) {
+            EXPECT_NO_THROW(test::PixelsOf(at(c.makes), kW * c.scale, kH * c.scale)) << joined;
+        }
     }
     // A file named like an option is still a file after --.
     test::WritePair(at("-r"), BusyIndex, Words());
     EXPECT_EQ(Cgcl({"info", "--", at("-r") + ".cg"}).status, 0);
+    // Options after operands do not depend on the environment.
+    setenv("POSIXLY_CORRECT", "1", 1);
+    const test::Outcome strict = Cgcl({"info", at("a.cg"), "--json"});
+    unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(strict.status, 0) << strict.err;
+}
+
+// No two long options of a command share a beginning yet, so an ambiguous
+// abbreviation is shown on a table of its own.
+TEST(CgclOptions, AnAbbreviationOfTwoOptionsIsRefused) {
+    constexpr cgcl::OptionInfo kKnown[] = {{'f', "force", false}, {0, "format", true}};
+    const struct {
+        std::vector<std::string> args;
+        const char* error; // nullptr when the arguments parse
+        const char* format = "";
+    } cases[] = {
+        {{"--fo"}, "option --fo is ambiguous: --force, --format"},
+        {{"x", "--for=png"}, "option --for is ambiguous: --force, --format"},
+        {{"--form=png", "x"}, nullptr, "png"},
+        {{"--forma", "gif"}, nullptr, "gif"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto parsed = cgcl::ParseArgs(c.args, kKnown, error);
+        if (c.error != nullptr) {
+            EXPECT_FALSE(parsed) << c.args[0];
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.args[0] << ": " << error;
+        EXPECT_EQ(parsed->options.at("format"), c.format);
+    }
 }
 
 } // namespace

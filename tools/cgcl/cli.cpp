@@ -1,9 +1,11 @@
 #include "cgcl/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <mutex>
 #include <stdio_ext.h>
 
@@ -89,58 +91,97 @@ int CloseStdout(int exit) {
 }
 
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
-                                    std::span<const OptionInfo> known, std::string& error) {
-    ParsedArgs parsed;
-    auto find = [&](auto&& matches) -> const OptionInfo* {
-        for (const OptionInfo& option : known)
-            if (matches(option))
-                return &option;
-        return nullptr;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            parsed.operands.insert(parsed.operands.end(), args.begin() + i + 1, args.end());
-            break;
+                                    std::span<const OptionInfo> known, std::string& error,
+                                    OptionsEnd end) {
+    // A leading '-' hands operands back in place, so that options may follow
+    // them even under POSIXLY_CORRECT; '+' stops at the first. ':' tells a
+    // missing value apart from an unknown option.
+    std::string shorts = end == OptionsEnd::kNever ? "-:" : "+:";
+    std::vector<option> longs;
+    // Long options answer 256 + their index, past every short option's
+    // char, so that getopt's optopt tells which of the two was meant.
+    constexpr int kLong = 256;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const OptionInfo& info = known[i];
+        if (info.short_name != 0) {
+            shorts += info.short_name;
+            if (info.takes_value)
+                shorts += ':';
         }
-        if (arg.size() < 2 || arg[0] != '-') {
-            parsed.operands.push_back(arg);
+        longs.push_back({info.long_name, info.takes_value ? required_argument : no_argument,
+                         nullptr, kLong + static_cast<int>(i)});
+    }
+    longs.push_back({});
+    // getopt_long wants writable words after a program name.
+    std::vector<std::string> words{"cgcl"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    ParsedArgs parsed;
+    optind = 0; // glibc's way to start afresh, also on a new argv
+    opterr = 0;
+    for (;;) {
+        // The word getopt looks at next, which a bad option stands in.
+        const auto next = static_cast<std::size_t>(std::max(optind, 1));
+        const std::string word = next < words.size() ? argv[next] : "";
+        const int c = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr);
+        if (c == -1)
+            break;
+        if (c == 1) {
+            parsed.operands.emplace_back(optarg);
             continue;
         }
-        const OptionInfo* option = nullptr;
-        std::optional<std::string> value;
-        if (arg[1] == '-') {
-            const std::size_t eq = arg.find('=');
-            const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
-            option = find([&](const OptionInfo& s) { return name == s.long_name; });
-            if (eq != std::string::npos)
-                value = arg.substr(eq + 1);
+        const OptionInfo* info = nullptr;
+        bool as_long = false;
+        const int which = c == '?' || c == ':' ? optopt : c;
+        if (which >= kLong) {
+            info = &known[static_cast<std::size_t>(which - kLong)];
+            as_long = true;
         } else {
-            option = find([&](const OptionInfo& s) { return s.short_name == arg[1]; });
-            if (option != nullptr && arg.size() > 2) {
-                if (!option->takes_value) {
-                    error = "options cannot be joined: " + arg;
-                    return std::nullopt;
-                }
-                value = arg.substr(2);
-            }
+            for (const OptionInfo& o : known)
+                if (which != 0 && o.short_name == static_cast<char>(which))
+                    info = &o;
         }
-        if (option == nullptr) {
-            error = "unknown option " + arg;
+        const std::string name = info == nullptr ? ""
+                                 : as_long       ? "--" + std::string(info->long_name)
+                                                 : std::string("-") + info->short_name;
+        if (c == ':') {
+            error = "option " + name + " needs a value";
             return std::nullopt;
         }
-        if (option->takes_value && !value) {
-            if (i + 1 == args.size()) {
-                error = "option " + arg + " needs a value";
-                return std::nullopt;
-            }
-            value = args[++i];
-        } else if (!option->takes_value && value) {
-            error = "option --" + std::string(option->long_name) + " takes no value";
+        if (c == '?' && info != nullptr) {
+            error = "option " + name + " takes no value";
             return std::nullopt;
         }
-        parsed.options[option->long_name] = value.value_or("");
+        if (c == '?' && which != 0) {
+            const auto byte = static_cast<unsigned char>(which);
+            // A byte of a longer character would not show by itself.
+            error = byte > ' ' && byte < 0x7F
+                        ? std::string("unknown option -") + static_cast<char>(byte)
+                        : "unknown option in " + word;
+            return std::nullopt;
+        }
+        if (c == '?') {
+            const std::string given = word.substr(0, word.find('='));
+            std::string candidates;
+            for (const OptionInfo& o : known)
+                if (std::string_view(o.long_name).starts_with(std::string_view(given).substr(2)))
+                    candidates +=
+                        (candidates.empty() ? "" : ", ") + std::string("--") + o.long_name;
+            error = given.size() > 2 && candidates.find(',') != std::string::npos
+                        ? "option " + given + " is ambiguous: " + candidates
+                        : "unknown option " + given;
+            return std::nullopt;
+        }
+        parsed.options[info->long_name] = optarg != nullptr ? optarg : "";
+        parsed.spelled[info->long_name] = name;
     }
+    for (int i = optind; i < argc; ++i)
+        parsed.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
     return parsed;
 }
 
@@ -150,6 +191,17 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max) {
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+std::optional<int> NumberOption(const ParsedArgs& parsed, const char* name, int min, int max,
+                                int fallback, std::string& error) {
+    if (!parsed.Has(name))
+        return fallback;
+    const auto n = ParseNumber(parsed.options.at(name), min, max);
+    if (!n)
+        error = parsed.spelled.at(name) + " takes a whole number from " + std::to_string(min) +
+                " to " + std::to_string(max);
+    return n;
 }
 
 std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
@@ -170,7 +222,7 @@ std::optional<ParsedArgs> ParseCommandLine(std::span<const std::string> args,
 }
 
 int UsageError(const std::string& command, const std::string& error) {
-    Complain(error + " (see 'cgcl " + command + " --help')");
+    Complain(error + " (see 'cgcl " + (command.empty() ? "" : command + " ") + "--help')");
     return kExitUsage;
 }
 

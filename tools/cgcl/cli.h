@@ -1,5 +1,5 @@
-// What every subcommand shares: exit codes, messages on stderr and a small
-// option parser in the usual style (-o DIR, --scale=N, -- ends the options).
+// What every subcommand shares: exit codes, messages on stderr and option
+// parsing as GNU tools do it (-rf, -j8, --scale=N, --forc, -- ends the options).
 #pragma once
 
 #include <map>
@@ -40,18 +40,31 @@ struct OptionInfo {
 
 struct ParsedArgs {
     std::map<std::string, std::string> options; // by long name; flags map to ""
+    std::map<std::string, std::string> spelled; // by long name: "-j" or "--jobs", as last given
     std::vector<std::string> operands;
     bool Has(const char* name) const { return options.contains(name); }
 };
 
-// Nothing, with error set, for an unknown option or a missing value.
+// Where options may stand: anywhere among the operands, or only before the
+// first (cgcl's own, in front of the command and its arguments).
+enum class OptionsEnd { kNever, kAtFirstOperand };
+
+// Nothing, with error set, for an unknown or ambiguous option, a missing
+// value or a value given to a flag. Long options may be abbreviated.
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
-                                    std::span<const OptionInfo> known, std::string& error);
+                                    std::span<const OptionInfo> known, std::string& error,
+                                    OptionsEnd end = OptionsEnd::kNever);
 
 // A whole number from min to max, or nothing.
 std::optional<int> ParseNumber(const std::string& text, int min, int max);
 
-// Reports a usage error, with the hint to ask for help, and returns kExitUsage.
+// The option's value as a whole number from min to max, or fallback when it
+// was not given. Nothing, with error set, when the value is no such number.
+std::optional<int> NumberOption(const ParsedArgs& parsed, const char* name, int min, int max,
+                                int fallback, std::string& error);
+
+// Reports a usage error, with the hint to ask for help (cgcl's own for an
+// empty command), and returns kExitUsage.
 int UsageError(const std::string& command, const std::string& error);
 
 // A command's own arguments. Nothing, with exit set, when the command is

@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    R"(usage: cgcl export [-o DIR] [--scale N] [--force] [-r] [-j N] PATH...
+    R"(usage: cgcl export [-o DIR] [--scale N] [-f] [-r] [-j N] PATH...
 
 Writes each picture pair as BASE.png: an 8-bit indexed PNG whose palette is
 the pair's 256 colours exactly as the viewer shows them (each 5-bit channel
@@ -49,7 +49,7 @@ times 8), its pixels each index as stored.
   -r           descend into the folders' subfolders; with -o, their structure
                is mirrored under DIR, so that pairs of one name never meet
   --scale N    enlarge N times (1 to 64), each pixel a block of N x N
-  --force      replace PNG files that exist; without it they are kept
+  -f, --force  replace PNG files that exist; without it they are kept
   -j N         use N threads (default: one for each core)
   -h, --help   show this text
 
@@ -73,7 +73,7 @@ errors.
 )";
 
 constexpr OptionInfo kOptions[] = {
-    {'o', "output", true},     {0, "scale", true},  {0, "force", false},
+    {'o', "output", true},     {0, "scale", true},  {'f', "force", false},
     {'r', "recursive", false}, {'j', "jobs", true}, {'h', "help", false},
 };
 
@@ -309,20 +309,16 @@ int RunExport(std::span<const std::string> args) {
     if (!parsed)
         return exit;
     std::string error;
-    int scale = 1;
-    if (parsed->Has("scale")) {
-        const auto n = ParseNumber(parsed->options.at("scale"), 1, 64);
-        if (!n)
-            return UsageError("export", "--scale takes a whole number from 1 to 64");
-        scale = *n;
-    }
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    if (parsed->Has("jobs")) {
-        const auto n = ParseNumber(parsed->options.at("jobs"), 1, 1024);
-        if (!n)
-            return UsageError("export", "-j takes a whole number from 1 to 1024");
-        cores = static_cast<unsigned>(*n);
-    }
+    const auto scale_given = NumberOption(*parsed, "scale", 1, 64, 1, error);
+    if (!scale_given)
+        return UsageError("export", error);
+    const auto jobs_given =
+        NumberOption(*parsed, "jobs", 1, 1024,
+                     static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), error);
+    if (!jobs_given)
+        return UsageError("export", error);
+    const int scale = *scale_given;
+    const auto cores = static_cast<unsigned>(*jobs_given);
     if (parsed->operands.empty())
         return UsageError("export", "no PATH given");
     const bool force = parsed->Has("force");

@@ -16,7 +16,7 @@ namespace cgcl {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: cgcl import [-o BASE] [--force] FILE.png
+constexpr const char* kHelp = R"(usage: cgcl import [-o BASE] [-f] FILE.png
 
 Makes the picture pair BASE.cg and BASE.cl (BASE is FILE without its
 extension unless -o names it) from a PNG of 176 x 80 pixels: any colour type,
@@ -31,7 +31,7 @@ black, and bit 15 is 0, so a pair exported and imported again has the same
 pixel file and the same 15-bit colours, but not the bits nothing shows.
 
   -o BASE      the pair's name without extension
-  --force      replace BASE.cg and BASE.cl if they exist; without it nothing
+  -f, --force  replace BASE.cg and BASE.cl if they exist; without it nothing
                is written when either exists
   -h, --help   show this text
 
@@ -51,7 +51,7 @@ errors.
 
 constexpr OptionInfo kOptions[] = {
     {'o', "output", true},
-    {0, "force", false},
+    {'f', "force", false},
     {'h', "help", false},
 };
 

@@ -28,13 +28,38 @@ usage errors.
   --version      show the version
 )";
 
+constexpr const char* kVersion = "cgcl " VAVAVA_VERSION R"(
+Copyright (C) 2026 the vavaVA developers
+License MIT: <https://opensource.org/licenses/MIT>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+
+constexpr cgcl::OptionInfo kOptions[] = {{'h', "help", false}, {0, "version", false}};
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fputs(kHelp, stderr);
         return cgcl::kExitUsage;
     }
-    const std::string& command = args[0];
-    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    // Only options before the command are cgcl's own; the rest is the command's.
+    std::string error;
+    const auto parsed = cgcl::ParseArgs(args, kOptions, error, cgcl::OptionsEnd::kAtFirstOperand);
+    if (!parsed)
+        return cgcl::UsageError("", error);
+    if (parsed->Has("help")) {
+        cgcl::WriteOut(kHelp);
+        return cgcl::kExitOk;
+    }
+    if (parsed->Has("version")) {
+        cgcl::WriteOut(kVersion);
+        return cgcl::kExitOk;
+    }
+    if (parsed->operands.empty())
+        return cgcl::UsageError("", "no COMMAND given");
+    const std::string& command = parsed->operands[0];
+    const std::span<const std::string> rest(parsed->operands.data() + 1,
+                                            parsed->operands.size() - 1);
     if (command == "export")
         return cgcl::RunExport(rest);
     if (command == "import")
@@ -43,16 +68,7 @@ int run(const std::vector<std::string>& args) {
         return cgcl::RunInfo(rest);
     if (command == "thumbnail")
         return cgcl::RunThumbnail(rest);
-    if (command == "-h" || command == "--help") {
-        cgcl::WriteOut(kHelp);
-        return cgcl::kExitOk;
-    }
-    if (command == "--version") {
-        cgcl::WriteOut("cgcl " VAVAVA_VERSION "\n");
-        return cgcl::kExitOk;
-    }
-    cgcl::Complain("unknown command '" + command + "' (see 'cgcl --help')");
-    return cgcl::kExitUsage;
+    return cgcl::UsageError("", "unknown command '" + command + "'");
 }
 
 } // namespace

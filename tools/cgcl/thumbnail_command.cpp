@@ -87,13 +87,10 @@ int RunThumbnail(std::span<const std::string> args) {
     if (!parsed)
         return exit;
     std::string error;
-    int size = 128;
-    if (parsed->Has("size")) {
-        const auto n = ParseNumber(parsed->options.at("size"), 1, 4096);
-        if (!n)
-            return UsageError("thumbnail", "-s takes a whole number from 1 to 4096");
-        size = *n;
-    }
+    const auto size_given = NumberOption(*parsed, "size", 1, 4096, 128, error);
+    if (!size_given)
+        return UsageError("thumbnail", error);
+    const int size = *size_given;
     if (parsed->operands.size() != 2)
         return UsageError("thumbnail", "INPUT and OUTPUT are needed");
     std::string input = parsed->operands[0];
