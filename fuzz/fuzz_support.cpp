@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "temp_dir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,36 +39,8 @@ std::string_view Input::Take(std::size_t n) {
 
 std::string_view Input::Rest() { return Take(rest_.size()); }
 
-namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vavava-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-} // namespace
-
 const std::filesystem::path& ScratchDir() {
-    static const Scratch scratch;
+    static const test::TempDir scratch("vavava-fuzz-");
     return scratch.path();
 }
 

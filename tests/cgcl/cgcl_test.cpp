@@ -1,7 +1,7 @@
 // cgcl end to end: round trips that must come back byte for byte, what it
 // refuses, folders, overwriting, thumbnails, info and its command line.
 #include "cgcl_support.h"
-#include "cli.h"
+#include "cgcl/cli.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -50,6 +51,48 @@ TEST_F(Form1Test, TheFormResourceWiresTheRealForm) {
     EXPECT_EQ(Form1->Owner(), Application);
     EXPECT_EQ(Application->MainForm(), Form1);
     EXPECT_TRUE(WindowOf(Form1).AcceptsFiles());
+}
+
+// The form's values as its resource gives them, on a window that takes its
+// geometry as given. The caption is the exception: the constructor replaces
+// the resource's 'Form1', and nothing keeps that.
+TEST_F(Form1Test, TheFormHoldsTheValuesOfItsResource) {
+    Start(dir / "none.cg"); // no pair: FormCreate leaves the dialog's name alone
+    const auto number = [](long long v) { return std::to_string(v); };
+    std::string style;
+    for (const std::string& name : Form1->Font.Style)
+        style += name + ";";
+    const struct {
+        const char* property;
+        std::string actual;
+        std::string expected;
+    } rows[] = {
+        {"Left", number(Form1->Left()), "192"},
+        {"Top", number(Form1->Top()), "101"},
+        {"Width", number(Form1->Width()), "237"},
+        {"Height", number(Form1->Height()), "141"},
+        {"Caption", Form1->Caption().str(), "vavaVA"},
+        {"Font.Charset", number(Form1->Font.Charset), "128"}, // SHIFTJIS_CHARSET
+        {"Font.Color", number(Form1->Font.Color), number(clWindowText)},
+        {"Font.Height", number(Form1->Font.Height), "-12"},
+        // #65325#65331' '#65328#12468#12471#12483#12463 are UTF-16 code units;
+        // the layer keeps the name as UTF-8 bytes.
+        {"Font.Name", Form1->Font.Name.str(),
+         reinterpret_cast<const char*>(u8"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF")},
+        {"Font.Style", style, ""},
+        {"KeyPreview", number(Form1->KeyPreview), "1"},
+        {"PixelsPerInch", number(Form1->PixelsPerInch), "96"},
+        {"TextHeight", number(Form1->TextHeight), "12"},
+        {"File1.Caption", Form1->File1->Caption.str(), "&File"},
+        {"Open1.Caption", Form1->Open1->Caption.str(), "&Open"},
+        {"Open1.ShortCut", number(Form1->Open1->ShortCut), number(scCtrl | 'O')},
+        {"Exit1.Caption", Form1->Exit1->Caption.str(), "E&xit"},
+        {"Exit1.ShortCut", number(Form1->Exit1->ShortCut), number(scCtrl | 'Q')},
+        {"OpenDialog1.Filter", Form1->OpenDialog1->Filter.str(), ""},
+        {"OpenDialog1.FileName", Form1->OpenDialog1->FileName.str(), ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.actual, row.expected) << row.property;
 }
 
 TEST_F(Form1Test, ShortcutsOpenThroughTheDialogAndEndTheApplication) {
