@@ -597,16 +597,11 @@ private:
 
     // Typed text as a path: each part the entry whose bytes it encodes to,
     // or else the one entry that shows as it does, or else its bytes as
-    // typed; a name that names nothing is kept.
+    // typed; a name that names nothing is kept. "." and ".." stay as typed,
+    // for the system to follow as it does any path.
     std::string resolve(const QString& text) const {
         std::string path = text.startsWith(QLatin1Char('/')) ? "/" : folder_;
         for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (part == QLatin1String("."))
-                continue;
-            if (part == QLatin1String("..")) {
-                path = parent_of(path);
-                continue;
-            }
             std::string next = join(path, typed_bytes(part));
             if (!exists(next))
                 if (const std::optional<std::string> entry = only_entry_shown_as(path, part))

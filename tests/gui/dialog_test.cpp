@@ -83,8 +83,8 @@ TEST_F(ViewerTest, OpenLoadsTheChosenNameAndStartsThereNextTime) {
     const Case cases[] = {
         {dir / "other.cg", dir / "other.cg", true},
         {"sub/deep.cg", dir / "sub/deep.cg", true},
-        {"sub/../other.cl", dir / "other.cl", true},
-        {"./new.cg", dir / "new.cg", false},
+        {"sub/../other.cl", dir / "sub/../other.cl", true},
+        {"./new.cg", dir / "./new.cg", false},
         {dir / "no/such/folder/x.cg", dir / "no/such/folder/x.cg", false},
     };
     for (const Case& c : cases) {
