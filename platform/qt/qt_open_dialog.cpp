@@ -1,74 +1,650 @@
 #include "qt/qt_open_dialog.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QStringList>
+#include "vcl/sys_utils.h"
 
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
+#include <iconv.h>
+#include <initializer_list>
+#include <langinfo.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace host {
 
 namespace {
 
-// The bytes of the entry of folder whose name decodes to name, when exactly
-// one entry does; otherwise name's UTF-8 bytes.
-std::string entry_bytes(const std::string& folder, const QString& name) {
-    std::string match;
-    int matches = 0;
-    if (DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (QFile::decodeName(entry->d_name) == name) {
-                match = entry->d_name;
-                ++matches;
-            }
-        ::closedir(dir);
-    }
-    return matches == 1 ? match : name.toUtf8().toStdString();
+// --- Paths as bytes: absolute, without a final '/' but for the root. ---
+
+std::string join(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.ends_with('/'))
+        path += '/';
+    path += name;
+    return path;
 }
 
-// The dialog speaks QString, in which a name that is not UTF-8 has lost its
-// bytes: find them again, one folder at a time, among the entries on disk.
-std::string path_bytes(const QString& absolute_path) {
-    std::string bytes;
-    for (const QString& part : absolute_path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const std::string entry = entry_bytes(bytes, part);
-        bytes += '/';
-        bytes += entry;
-    }
-    return bytes.empty() ? "/" : bytes;
+std::string parent_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
+
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string current_folder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string folder = cwd != nullptr ? cwd : "/";
+    std::free(cwd);
+    return folder;
+}
+
+// "." and ".." taken out by their text, as a file dialog walks folders.
+std::string normalised(std::string_view path) {
+    std::string result = path.starts_with('/') ? "/" : current_folder();
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        result = part == ".." ? parent_of(result) : join(result, part);
+    }
+    return result;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// --- Names: shown as the caption shows them, typed in the locale's code set. ---
+
+// Printable ASCII reads the same in every code set TextForDisplay uses, and
+// big folders are mostly such names: they skip the decoder.
+std::string shown_text(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(bytes);
+    return TextForDisplay(bytes);
+}
+
+QString shown(std::string_view bytes) { return QString::fromStdString(shown_text(bytes)); }
+
+// The code set the list decodes names in (see TextForDisplay), for iconv;
+// empty where typed text is UTF-8 already.
+std::string typing_charset() {
+    const std::string charset = ::nl_langinfo(CODESET);
+    switch (CodePageFromCharset(charset)) {
+    case CodePage::Cp932:
+        return "CP932";
+    case CodePage::Utf8:
+        return {};
+    case CodePage::SingleByte:
+        break;
+    }
+    if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII")
+        return {};
+    return charset;
+}
+
+// Text that the code set cannot hold stays UTF-8, as Qt would encode it.
+std::string typed_bytes(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::string input(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    const std::string charset = typing_charset();
+    if (charset.empty())
+        return input;
+    iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return input;
+    // No code set the list reads takes more bytes for a character than UTF-8.
+    std::string output(input.size() + 16, '\0');
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    char* out = output.data();
+    std::size_t out_left = output.size();
+    const bool converted =
+        ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
+        ::iconv(cd, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
+    ::iconv_close(cd);
+    if (!converted)
+        return input;
+    output.resize(static_cast<std::size_t>(out - output.data()));
+    return output;
+}
+
+// The one entry of folder, hidden or not, that shows as text; none when no
+// entry or several do.
+std::optional<std::string> only_entry_shown_as(const std::string& folder, const QString& text) {
+    const std::string wanted = text.toStdString();
+    std::optional<std::string> match;
+    int matches = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != ".." && shown_text(name) == wanted) {
+                match = std::string(name);
+                ++matches;
+            }
+        }
+        ::closedir(dir);
+    }
+    return matches == 1 ? match : std::nullopt;
+}
+
+// --- Order and filter, over the names as shown. ---
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Runs of digits by value (pic2 before pic10), ASCII letters without regard
+// to case, every other byte as it is.
+int compare_natural(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && is_digit(a[ie]))
+                ++ie;
+            while (je < b.size() && is_digit(b[je]))
+                ++je;
+            if (ie - i != je - j)
+                return ie - i < je - j ? -1 : 1;
+            if (const int c = a.substr(i, ie - i).compare(b.substr(j, je - j)); c != 0)
+                return c;
+            i = ie;
+            j = je;
+            continue;
+        }
+        const auto ca = static_cast<unsigned char>(fold(a[i]));
+        const auto cb = static_cast<unsigned char>(fold(b[j]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+std::size_t next_character(std::string_view s, std::size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+// '*' for any run, '?' for one character; ASCII letters match either case.
+bool matches(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0, t = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = ++p;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            t = next_character(text, t);
+        } else if (p < pattern.size() && fold(pattern[p]) == fold(text[t])) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star;
+            resume = next_character(text, resume);
+            t = resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// --- The folder's entries, as the list shows them. ---
+
+struct Entry {
+    std::string name;  // bytes
+    std::string shown; // UTF-8
+    bool folder = false;
+};
+
+// Read once; d_type tells the type but for links and file systems that
+// leave it out, so big folders need no stat per entry. Hidden entries are
+// left out. Folders first, then the natural order of what is shown, and
+// names that show alike by their bytes.
+std::vector<Entry> read_folder(const std::string& folder) {
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            is_dir = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({entry->d_name, shown_text(entry->d_name), is_dir});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        const int c = compare_natural(a.shown, b.shown);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return entries;
+}
+
+class FolderModel final : public QAbstractListModel {
+public:
+    FolderModel() {
+        QStyle* style = QApplication::style();
+        parent_icon_ = style->standardIcon(QStyle::SP_FileDialogToParent);
+        folder_icon_ = style->standardIcon(QStyle::SP_DirIcon);
+        file_icon_ = style->standardIcon(QStyle::SP_FileIcon);
+    }
+
+    void SetListing(std::vector<Entry> entries, bool has_parent) {
+        beginResetModel();
+        entries_ = std::move(entries);
+        has_parent_ = has_parent;
+        refilter();
+        endResetModel();
+    }
+
+    void SetPatterns(std::vector<std::string> patterns) {
+        beginResetModel();
+        patterns_ = std::move(patterns);
+        refilter();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Entry* entry = EntryAt(index.row());
+        if (role == Qt::DisplayRole)
+            return entry != nullptr ? QString::fromStdString(entry->shown) : QStringLiteral("..");
+        if (role == Qt::DecorationRole)
+            return entry == nullptr ? parent_icon_ : entry->folder ? folder_icon_ : file_icon_;
+        return {};
+    }
+
+    // Null for the row that leads to the parent folder.
+    const Entry* EntryAt(int row) const {
+        const int i = rows_[static_cast<std::size_t>(row)];
+        return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)];
+    }
+
+    // -1 when no row shows that entry.
+    int RowOf(std::string_view name) const {
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            if (rows_[row] >= 0 && entries_[static_cast<std::size_t>(rows_[row])].name == name)
+                return static_cast<int>(row);
+        return -1;
+    }
+
+private:
+    // The filter applies to files only: every folder can be walked into.
+    void refilter() {
+        rows_.clear();
+        if (has_parent_)
+            rows_.push_back(-1);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            if (e.folder || patterns_.empty() ||
+                std::any_of(patterns_.begin(), patterns_.end(),
+                            [&](const std::string& p) { return matches(p, e.shown); }))
+                rows_.push_back(static_cast<int>(i));
+        }
+    }
+
+    std::vector<Entry> entries_;
+    bool has_parent_ = false;
+    std::vector<std::string> patterns_;
+    std::vector<int> rows_;
+    QIcon parent_icon_, folder_icon_, file_icon_;
+};
+
+// A long path keeps its start and its end.
+class PathLabel final : public QLabel {
+public:
+    PathLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    void SetPath(const QString& path) {
+        path_ = path;
+        setToolTip(path);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width())); }
+
+    QString path_;
+};
+
+class OpenDialog final : public QDialog {
+public:
+    OpenDialog(const OpenDialogRequest& request, QWidget* parent)
+        : QDialog(parent), request_(request) {
+        setObjectName(QStringLiteral("openDialog"));
+        setWindowTitle(QStringLiteral("Open"));
+        build();
+        for (const FileFilter& filter : request_.filters)
+            filter_box_->addItem(QString::fromStdString(filter.label));
+        if (request_.filters.empty())
+            filter_box_->addItem(QStringLiteral("All Files (*)"));
+        model_.SetPatterns(patterns(0));
+        start();
+        name_edit_->setFocus();
+        name_edit_->selectAll();
+    }
+
+    std::optional<std::string> Chosen() const { return chosen_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Enter is ours, not the default button's: it does what the focused
+        // widget offers, and only that.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
+                button->click();
+            else
+                accept_name();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+    // Alt+Up anywhere in the dialog; Enter and Backspace in the list.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QDialog::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::AltModifier) {
+            go_up();
+            return true;
+        }
+        if (watched != list_)
+            return QDialog::eventFilter(watched, event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (list_->currentIndex().isValid())
+                activate(list_->currentIndex().row());
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+            go_up();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
+private:
+    // What the name field shows for a chosen entry or the preset, and the
+    // bytes it stands for while it is unchanged.
+    struct Filled {
+        QString text;
+        std::string path;
+    };
+
+    void build() {
+        auto* layout = new QGridLayout(this);
+        path_label_ = new PathLabel;
+        path_label_->setObjectName(QStringLiteral("pathLabel"));
+        up_ = new QToolButton;
+        up_->setObjectName(QStringLiteral("upButton"));
+        up_->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+        up_->setToolTip(QStringLiteral("Parent folder (Alt+Up)"));
+        list_ = new QListView;
+        list_->setObjectName(QStringLiteral("folderList"));
+        list_->setModel(&model_);
+        list_->setUniformItemSizes(true);
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        name_edit_ = new QLineEdit;
+        name_edit_->setObjectName(QStringLiteral("fileNameEdit"));
+        filter_box_ = new QComboBox;
+        filter_box_->setObjectName(QStringLiteral("filterBox"));
+        open_ = new QPushButton(QStringLiteral("&Open"));
+        open_->setObjectName(QStringLiteral("openButton"));
+        cancel_ = new QPushButton(QStringLiteral("Cancel"));
+        cancel_->setObjectName(QStringLiteral("cancelButton"));
+        for (QPushButton* button : {open_, cancel_})
+            button->setAutoDefault(false);
+        // Drawn as the default; keyPressEvent decides what Enter does.
+        open_->setDefault(true);
+
+        auto* look_in = new QLabel(QStringLiteral("Look in:"));
+        auto* name_label = new QLabel(QStringLiteral("File &name:"));
+        name_label->setBuddy(name_edit_);
+        auto* type_label = new QLabel(QStringLiteral("Files of &type:"));
+        type_label->setBuddy(filter_box_);
+        layout->addWidget(look_in, 0, 0);
+        layout->addWidget(path_label_, 0, 1);
+        layout->addWidget(up_, 0, 2, Qt::AlignRight);
+        layout->addWidget(list_, 1, 0, 1, 3);
+        layout->addWidget(name_label, 2, 0);
+        layout->addWidget(name_edit_, 2, 1);
+        layout->addWidget(open_, 2, 2);
+        layout->addWidget(type_label, 3, 0);
+        layout->addWidget(filter_box_, 3, 1);
+        layout->addWidget(cancel_, 3, 2);
+        layout->setColumnStretch(1, 1);
+        setTabOrder(up_, list_);
+        setTabOrder(list_, name_edit_);
+        setTabOrder(name_edit_, open_);
+        setTabOrder(open_, filter_box_);
+        setTabOrder(filter_box_, cancel_);
+        resize(640, 420);
+
+        // Not a shortcut: those wait for the window to be active, and the list
+        // and the filter box would take Alt+Up as plain Up.
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{up_, list_, name_edit_, open_, filter_box_, cancel_})
+            part->installEventFilter(this);
+        connect(up_, &QToolButton::clicked, this, [this] { go_up(); });
+        connect(open_, &QPushButton::clicked, this, [this] { accept_name(); });
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+        connect(list_, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex& index) { activate(index.row()); });
+        connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { selection_changed(); });
+        connect(filter_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
+            const std::string selected = selected_name();
+            model_.SetPatterns(patterns(index));
+            select(selected);
+        });
+    }
+
+    std::vector<std::string> patterns(int filter) const {
+        if (filter < 0 || static_cast<std::size_t>(filter) >= request_.filters.size())
+            return {};
+        return request_.filters[static_cast<std::size_t>(filter)].patterns;
+    }
+
+    // In the preset's folder with it selected, or in its nearest folder that
+    // exists; without a preset, in the current folder.
+    void start() {
+        if (request_.file_name.empty()) {
+            show_folder(current_folder());
+            return;
+        }
+        preset_path_ = normalised(request_.file_name);
+        if (is_folder(preset_path_)) {
+            show_folder(preset_path_);
+            return;
+        }
+        std::string folder = parent_of(preset_path_);
+        const bool in_its_folder = is_folder(folder);
+        while (!is_folder(folder) && folder != "/")
+            folder = parent_of(folder);
+        show_folder(folder);
+        if (in_its_folder)
+            select(name_of(preset_path_));
+        filled_ = {shown(in_its_folder ? name_of(preset_path_) : preset_path_), request_.file_name};
+        name_edit_->setText(filled_.text);
+    }
+
+    void show_folder(std::string folder) {
+        folder_ = std::move(folder);
+        model_.SetListing(read_folder(folder_), folder_ != "/");
+        path_label_->SetPath(shown(folder_));
+        // A bare name in the field now names an entry of this folder.
+        if (!filled_.text.startsWith(QLatin1Char('/')))
+            filled_ = {};
+    }
+
+    void select(const std::string& name) {
+        const int row = name.empty() ? -1 : model_.RowOf(name);
+        if (row < 0)
+            return;
+        list_->setCurrentIndex(model_.index(row));
+        list_->scrollTo(model_.index(row));
+    }
+
+    std::string selected_name() const {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        const Entry* entry = rows.size() == 1 ? model_.EntryAt(rows.first().row()) : nullptr;
+        return entry != nullptr ? entry->name : std::string();
+    }
+
+    void go_up() {
+        if (folder_ == "/")
+            return;
+        const std::string came_from = name_of(folder_);
+        show_folder(parent_of(folder_));
+        select(came_from);
+    }
+
+    // A chosen file puts its name in the field; folders leave it as it is.
+    void selection_changed() {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        const Entry* entry = rows.size() == 1 ? model_.EntryAt(rows.first().row()) : nullptr;
+        if (entry == nullptr || entry->folder)
+            return;
+        filled_ = {QString::fromStdString(entry->shown), join(folder_, entry->name)};
+        name_edit_->setText(filled_.text);
+    }
+
+    void activate(int row) {
+        const Entry* entry = model_.EntryAt(row);
+        if (entry == nullptr)
+            go_up();
+        else if (entry->folder)
+            show_folder(join(folder_, entry->name));
+        else
+            take(join(folder_, entry->name));
+    }
+
+    void accept_name() {
+        const QString text = name_edit_->text();
+        if (text.isEmpty()) {
+            const QModelIndex current = list_->currentIndex();
+            const Entry* entry = current.isValid() ? model_.EntryAt(current.row()) : nullptr;
+            if (current.isValid() && (entry == nullptr || entry->folder))
+                activate(current.row());
+            return;
+        }
+        take(!filled_.path.empty() && text == filled_.text ? filled_.path : resolve(text));
+    }
+
+    // Typed text as a path: each part the entry whose bytes it encodes to,
+    // or else the one entry that shows as it does, or else its bytes as
+    // typed; a name that names nothing is kept. "." and ".." stay as typed,
+    // for the system to follow as it does any path.
+    std::string resolve(const QString& text) const {
+        std::string path = text.startsWith(QLatin1Char('/')) ? "/" : folder_;
+        for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            std::string next = join(path, typed_bytes(part));
+            if (!exists(next))
+                if (const std::optional<std::string> entry = only_entry_shown_as(path, part))
+                    next = join(path, *entry);
+            path = std::move(next);
+        }
+        return path;
+    }
+
+    // A folder is opened; anything else is the answer.
+    void take(const std::string& path) {
+        if (is_folder(path)) {
+            show_folder(normalised(path));
+            name_edit_->clear();
+            return;
+        }
+        // The preset by another way keeps the bytes it came with.
+        chosen_ = path == preset_path_ ? request_.file_name : path;
+        accept();
+    }
+
+    const OpenDialogRequest& request_;
+    FolderModel model_;
+    PathLabel* path_label_ = nullptr;
+    QToolButton* up_ = nullptr;
+    QListView* list_ = nullptr;
+    QLineEdit* name_edit_ = nullptr;
+    QComboBox* filter_box_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::string folder_;
+    std::string preset_path_;
+    Filled filled_;
+    std::optional<std::string> chosen_;
+};
 
 } // namespace
 
 std::optional<std::string> RunQtOpenDialog(const OpenDialogRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Neither the file nor its folder has to exist.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    QStringList filters;
-    for (const FileFilter& filter : request.filters)
-        filters << QString::fromUtf8(filter.label.c_str());
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
-    QString preset;
-    if (!request.file_name.empty()) {
-        const QFileInfo chosen(QFile::decodeName(request.file_name.c_str()));
-        dialog.setDirectory(chosen.absolutePath());
-        dialog.selectFile(chosen.fileName());
-        preset = chosen.absoluteFilePath();
-    }
+    OpenDialog dialog(request, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    // Accepted unchanged: the very bytes it was given.
-    if (!preset.isEmpty() && files.first() == preset)
-        return request.file_name;
-    return path_bytes(files.first());
+    return dialog.Chosen();
 }
 
 } // namespace host

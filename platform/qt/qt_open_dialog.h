@@ -1,5 +1,6 @@
-// The open-file dialog on Qt: always Qt's own, so that it behaves the same on
-// every desktop and tests can drive it.
+// The open-file dialog on Qt: one of ours, the same on every desktop. It
+// reads folders itself, so that every name is listed whatever its bytes and
+// the chosen one comes back with exactly those bytes.
 #pragma once
 
 #include "vcl/toolkit.h"

@@ -1,98 +1,127 @@
-// File > Open through Ctrl+O, with Qt's own dialog driven from the test.
-#include "viewer_support.h"
+// File > Open through Ctrl+O, the dialog driven through its own widgets.
+#include "open_dialog_support.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QListView>
-#include <QTimer>
+#include "qt/qt_open_dialog.h"
 
 #include <filesystem>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
+using test::ChooseRow;
+using test::CurrentRow;
+using test::HasParts;
+using test::OpenWith;
+using test::Rows;
+using test::Shown;
+using test::TypeAndAccept;
 using test::ViewerTest;
+using Strings = std::vector<std::string>;
 
-// Presses Ctrl+O in the window and hands the dialog that opens to answer,
-// which must close it.
-void OpenWith(const std::function<void(QFileDialog*)>& answer) {
-    QWidget* window = dynamic_cast<QWidget*>(Form1->Handle());
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    bool answered = false;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return;
-        poll->stop();
-        answered = true;
-        answer(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    poll->start(10);
-    QTimer::singleShot(5000, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
-    delete poll;
-    EXPECT_TRUE(answered) << "Ctrl+O opened no file dialog";
+// A picture of its own for each pair, told apart by shift.
+auto shifted(int shift) {
+    return [shift](int x, int y) { return (test::PixelIndex(x, y) + shift) % 200; };
 }
 
-void TypeAndAccept(QFileDialog* dialog, const std::string& name) {
-    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    // The folder is listed by a thread of the dialog's; a user types once it
-    // shows, and what arrives later would select the preset file again.
-    auto* view = dialog->findChild<QListView*>("listView");
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
-    // Typing replaces the selection only while the name field has the focus,
-    // which an offscreen window does not always get.
-    view->clearSelection();
-    edit->setText(QString::fromStdString(name));
-    // What the Open button does; accept() is protected in QFileDialog.
-    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+int mismatches_with_shift(int shift) {
+    const std::vector<unsigned> words = test::PairWords();
+    const host::Surface& s = Form1->ClientSurface();
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 176; ++x)
+            wrong += s.Pixel(x, y) !=
+                     test::RgbOfWord(words[static_cast<std::size_t>(shifted(shift)(x, y))]);
+    return wrong;
 }
 
 TEST_F(ViewerTest, OpenShowsOnlyPixelFilesAndCancelKeepsEverything) {
+    std::filesystem::create_directory(dir / "sub");
     Start({pair_cg});
     ShowWindow();
-    OpenWith([](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"CG Files(*.cg)"});
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        // It opens at the file named on the command line.
-        EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
-                  std::filesystem::path(Form1->OpenDialog1->FileName.str()).parent_path().string());
-        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(),
-                  Form1->OpenDialog1->FileName.str());
-        dialog->reject();
-    });
-    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cg));
-    EXPECT_EQ(PictureMismatches(), 0);
-    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(pair_cg));
+    // Each way out leaves the picture, the caption and the name as they
+    // were, after a walk and a typed name; the next opening starts afresh.
+    const std::function<void(QDialog*)> cancels[] = {
+        [](QDialog* d) { QTest::keyClick(test::NameEdit(d), Qt::Key_Escape); },
+        [](QDialog* d) { QTest::mouseClick(test::CancelButton(d), Qt::LeftButton); },
+        [](QDialog* d) { d->close(); },
+    };
+    for (const auto& cancel : cancels) {
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            EXPECT_EQ(test::FilterBox(d)->count(), 1);
+            EXPECT_EQ(test::FilterBox(d)->currentText().toStdString(), "CG Files(*.cg)");
+            // It opens at the file named on the command line.
+            EXPECT_EQ(Shown(d), dir.path().string());
+            EXPECT_EQ(CurrentRow(d), "p.cg");
+            EXPECT_EQ(test::NameEdit(d)->text().toStdString(), "p.cg");
+            ChooseRow(d, "sub");
+            test::NameEdit(d)->setText("x.cg");
+            cancel(d);
+            EXPECT_FALSE(d->isVisible());
+        });
+        EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cg));
+        EXPECT_EQ(PictureMismatches(), 0);
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(pair_cg));
+    }
 }
 
 TEST_F(ViewerTest, OpenLoadsTheChosenNameAndStartsThereNextTime) {
     test::WritePair(dir / "other", test::PixelIndex, test::PairWords());
-    Start();
+    std::filesystem::create_directory(dir / "sub");
+    test::WritePair(dir / "sub/deep", test::PixelIndex, test::PairWords());
+    Start({pair_cg});
     ShowWindow();
-    const std::string other = dir / "other.cg";
-    OpenWith([&](QFileDialog* dialog) { TypeAndAccept(dialog, other); });
-    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + other));
-    EXPECT_EQ(PictureMismatches(), 0);
-
-    // A name in a folder that does not exist is accepted; the load fails quietly.
-    const std::string nowhere = dir / "no/such/folder/x.cg";
-    OpenWith([&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), other);
-        TypeAndAccept(dialog, nowhere);
-    });
-    EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(nowhere));
-    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA"));
+    // Typed names: absolute, or relative to the folder shown; a name that
+    // names nothing, even in a folder that does not exist, is accepted and
+    // the load fails quietly.
+    struct Case {
+        std::string typed;
+        std::string file_name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {dir / "other.cg", dir / "other.cg", true},
+        {"sub/deep.cg", dir / "sub/deep.cg", true},
+        {"sub/../other.cl", dir / "sub/../other.cl", true},
+        {"./new.cg", dir / "./new.cg", false},
+        {dir / "no/such/folder/x.cg", dir / "no/such/folder/x.cg", false},
+    };
+    for (const Case& c : cases) {
+        Form1->OpenDialog1->FileName = pair_cg;
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, c.typed);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
+            << c.typed;
+    }
     EXPECT_EQ(BackgroundMismatches(button_face, false), 0);
+
+    // Next time it starts at the last name, its folder, or the nearest
+    // folder of it that exists; accepted unchanged, the name keeps its bytes.
+    const std::string elsewhere = dir / "gone\xFF/x.cg";
+    struct Again {
+        std::string preset;
+        std::string folder_shown;
+        std::string name_shown;
+    };
+    const Again agains[] = {
+        {dir / "other.cg", dir.path().string(), "other.cg"},
+        {dir / "sub/deep.cl", dir / "sub", "deep.cl"},
+        {elsewhere, dir.path().string(), dir / "gone\uFFFD/x.cg"},
+    };
+    for (const Again& a : agains) {
+        Form1->OpenDialog1->FileName = a.preset;
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            EXPECT_EQ(Shown(d), a.folder_shown);
+            EXPECT_EQ(test::NameEdit(d)->text().toStdString(), a.name_shown);
+            QTest::mouseClick(test::OpenButton(d), Qt::LeftButton);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(a.preset));
+    }
     EXPECT_TRUE(shown_exceptions.empty());
 }
 
@@ -102,20 +131,21 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8SurviveTheOpenDialog) {
     Start({preset});
     ShowWindow();
     // Accepted unchanged, the preset keeps its bytes although the dialog
-    // could only show them as U+FFFD.
-    OpenWith([](QFileDialog* dialog) {
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    // can only show them as U+FFFD.
+    OpenWith([](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        QTest::keyClick(test::NameEdit(d), Qt::Key_Return);
     });
     EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(preset));
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + preset));
 
-    // A chosen name takes the bytes of the one entry that shows as it does;
+    // A typed name takes the bytes of the one entry that shows as it does;
     // when two entries show alike, neither is guessed.
     test::WritePair(dir / "Latin1 caf\xE9", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFF", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFE", test::PixelIndex, test::PairWords());
     struct Case {
-        std::string shown; // as the dialog shows it, UTF-8
+        std::string typed; // as the dialog shows it, UTF-8
         std::string file_name;
         bool loads;
     };
@@ -124,12 +154,183 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8SurviveTheOpenDialog) {
         {dir / "a\uFFFD.cg", dir / "a\uFFFD.cg", false},
     };
     for (const Case& c : cases) {
-        OpenWith([&](QFileDialog* dialog) { TypeAndAccept(dialog, c.shown); });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.shown;
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, c.typed);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
         EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.shown;
+            << c.typed;
     }
     EXPECT_TRUE(shown_exceptions.empty());
+}
+
+TEST_F(ViewerTest, TheListOffersEveryNameWhateverItsBytes) {
+    // Two of them show alike; each row still stands for its own entry.
+    const std::string e9 = "\xE9", e8 = "\xE8";
+    const std::vector<std::string> bases = {"caf" + e9, e9 + "a", e8 + "a", "ok"};
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        test::WritePair(dir / bases[i], shifted(static_cast<int>(i) + 1), test::PairWords());
+    Start({dir / "ok.cg"});
+    ShowWindow();
+    OpenWith([](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        EXPECT_EQ(Rows(d),
+                  (Strings{"..", "caf\uFFFD.cg", "ok.cg", "p.cg", "\uFFFDa.cg", "\uFFFDa.cg"}));
+    });
+    struct Row {
+        std::string shown;
+        int nth;
+    };
+    const Row rows[] = {{"caf\uFFFD.cg", 0}, {"\uFFFDa.cg", 0}, {"\uFFFDa.cg", 1}};
+    std::set<std::string> chosen;
+    for (const Row& row : rows) {
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            ChooseRow(d, row.shown, row.nth);
+        });
+        const std::string name = Form1->OpenDialog1->FileName.str();
+        chosen.insert(name);
+        EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + name));
+        // The picture is the one of the pair with exactly these bytes.
+        const auto base = std::find_if(bases.begin(), bases.end(), [&](const std::string& b) {
+            return dir / (b + ".cg") == name;
+        });
+        ASSERT_NE(base, bases.end()) << name;
+        EXPECT_EQ(mismatches_with_shift(static_cast<int>(base - bases.begin()) + 1), 0) << name;
+    }
+    EXPECT_EQ(chosen, (std::set<std::string>{dir / ("caf" + e9 + ".cg"), dir / (e9 + "a.cg"),
+                                             dir / (e8 + "a.cg")}));
+    EXPECT_TRUE(shown_exceptions.empty());
+}
+
+TEST_F(ViewerTest, TheDialogWalksFoldersByKeysMouseAndTypedPaths) {
+    std::filesystem::create_directories(dir / "sub/inner");
+    test::WritePair(dir / "sub/inner/deep", test::PixelIndex, test::PairWords());
+    // Natural order alone would put alpha.cg before zeta.
+    test::WritePair(dir / "alpha", test::PixelIndex, test::PairWords());
+    std::filesystem::create_directory(dir / "zeta");
+    Start({pair_cg});
+    ShowWindow();
+    const std::string top = dir.path().string();
+    const std::string above = dir.path().parent_path().string();
+    const std::string folder_name = dir.path().filename().string();
+    struct Step {
+        const char* what;
+        std::function<void(QDialog*)> act;
+        std::string folder;
+        std::string current; // the row that has the cursor afterwards
+    };
+    const Step steps[] = {
+        {"Enter on a folder", [](QDialog* d) { ChooseRow(d, "sub"); }, dir / "sub", ""},
+        {"Down from the parent row",
+         [](QDialog* d) {
+             test::SelectRow(d, "..");
+             QTest::keyClick(test::FolderList(d), Qt::Key_Down);
+         },
+         dir / "sub", "inner"},
+        {"Enter on the row reached",
+         [](QDialog* d) { QTest::keyClick(test::FolderList(d), Qt::Key_Return); },
+         dir / "sub/inner", ""},
+        {"Backspace", [](QDialog* d) { QTest::keyClick(test::FolderList(d), Qt::Key_Backspace); },
+         dir / "sub", "inner"},
+        {"Alt+Up",
+         [](QDialog* d) { QTest::keyClick(test::FolderList(d), Qt::Key_Up, Qt::AltModifier); }, top,
+         "sub"},
+        {"Enter on ..", [](QDialog* d) { ChooseRow(d, ".."); }, above, folder_name},
+        {"a double click",
+         [&](QDialog* d) {
+             test::SelectRow(d, folder_name);
+             QListView* list = test::FolderList(d);
+             list->scrollTo(list->currentIndex());
+             const QPoint at = list->visualRect(list->currentIndex()).center();
+             // As a mouse sends it: a click, then the second press.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         },
+         top, ""},
+        {"the up button", [](QDialog* d) { QTest::mouseClick(test::UpButton(d), Qt::LeftButton); },
+         above, folder_name},
+        {"a typed folder", [&](QDialog* d) { TypeAndAccept(d, folder_name + "/sub/inner"); },
+         dir / "sub/inner", ""},
+    };
+    OpenWith([&](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        EXPECT_EQ(Rows(d), (Strings{"..", "sub", "zeta", "alpha.cg", "p.cg"}));
+        for (const Step& step : steps) {
+            step.act(d);
+            ASSERT_TRUE(d->isVisible()) << step.what;
+            EXPECT_EQ(Shown(d), step.folder) << step.what;
+            if (!step.current.empty()) {
+                EXPECT_EQ(CurrentRow(d), step.current) << step.what;
+            }
+        }
+        // A typed folder is opened, not chosen.
+        EXPECT_EQ(test::NameEdit(d)->text().toStdString(), "");
+        EXPECT_EQ(Rows(d), (Strings{"..", "deep.cg"}));
+        ChooseRow(d, "deep.cg");
+    });
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + dir / "sub/inner/deep.cg"));
+    EXPECT_EQ(PictureMismatches(), 0);
+}
+
+// The dialog on its own, as TOpenDialog asks for it.
+class OpenDialogTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        saved_folder_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(saved_folder_);
+        ViewerTest::TearDown();
+    }
+
+    static std::optional<std::string> Run(const host::OpenDialogRequest& request,
+                                          const std::function<void(QDialog*)>& answer) {
+        std::optional<std::string> chosen;
+        test::AnswerOpenDialog([&] { chosen = host::RunQtOpenDialog(request); }, answer);
+        return chosen;
+    }
+
+private:
+    std::filesystem::path saved_folder_;
+};
+
+TEST_F(OpenDialogTest, FiltersApplyToFilesAndStartsInTheCurrentFolder) {
+    for (const char* name : {"A1.CG", "a2.cg", "A10.cg", "b.cl", "notes.txt", ".hidden.cg"})
+        test::WriteFile(dir / name, {1});
+    std::filesystem::create_directory(dir / "folder.txt");
+    std::filesystem::create_directory(dir / ".git");
+    std::filesystem::current_path(dir.path());
+    const std::string cwd = std::filesystem::current_path().string();
+    const host::OpenDialogRequest request{
+        {{"Pixel files (*.cg)", {"*.cg"}}, {"Colour or pixel files (*.CL *.cg)", {"*.CL", "*.cg"}}},
+        ""};
+    // Hidden entries are left out, folders come first whatever the filter,
+    // and the patterns' letters match either case.
+    struct Case {
+        int filter;
+        Strings rows;
+    };
+    const Case cases[] = {
+        {0, {"..", "folder.txt", "A1.CG", "a2.cg", "A10.cg", "p.cg"}},
+        {1, {"..", "folder.txt", "A1.CG", "a2.cg", "A10.cg", "b.cl", "p.cg", "p.cl"}},
+        {0, {"..", "folder.txt", "A1.CG", "a2.cg", "A10.cg", "p.cg"}},
+    };
+    const std::optional<std::string> chosen = Run(request, [&](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        EXPECT_EQ(Shown(d), cwd);
+        EXPECT_EQ(test::NameEdit(d)->text().toStdString(), "");
+        EXPECT_EQ(test::FilterBox(d)->itemText(1).toStdString(),
+                  "Colour or pixel files (*.CL *.cg)");
+        for (const Case& c : cases) {
+            test::FilterBox(d)->setCurrentIndex(c.filter);
+            EXPECT_EQ(Rows(d), c.rows) << "filter " << c.filter;
+        }
+        ChooseRow(d, "A10.cg");
+    });
+    EXPECT_EQ(chosen, cwd + "/A10.cg");
 }
 
 } // namespace
