@@ -1,6 +1,6 @@
 #include "qt/qt_open_dialog.h"
 
-#include "vcl/sys_utils.h"
+#include "rtl/sys_utils.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
