@@ -352,10 +352,11 @@ int RunExport(std::span<const std::string> args) {
         jobs.push_back(std::move(job));
     };
     bool failed = false;
+    FolderListings listings;
     for (const std::string& operand : parsed->operands) {
         std::error_code ec;
         if (!fs::is_directory(operand, ec)) {
-            add(operand, {}, nullptr);
+            add(operand, {}, listings.For(operand));
             continue;
         }
         std::vector<PixelFile> found;

@@ -91,11 +91,14 @@ int RunInfo(std::span<const std::string> args) {
         return UsageError("info", "no PATH given");
     const bool json = parsed->Has("json");
     bool all_valid = true;
+    FolderListings listings;
     for (const std::string& path : parsed->operands) {
         // Validity comes from the viewer's own loader alone; the file system
         // only explains it.
-        const bool valid = CorvaleWzCgCl{AnsiString(path)}.IsValid();
-        const pair_format::PairFacts facts = pair_format::ExaminePair(path);
+        const auto listing = listings.For(path);
+        const bool valid = listing ? CorvaleWzCgCl(AnsiString(path), *listing).IsValid()
+                                   : CorvaleWzCgCl(AnsiString(path)).IsValid();
+        const pair_format::PairFacts facts = pair_format::ExaminePair(path, listing.get());
         all_valid &= valid;
         const std::string reason = valid ? "" : pair_format::ReasonNotValid(facts);
         std::string line;

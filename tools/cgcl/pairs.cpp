@@ -2,10 +2,26 @@
 
 #include "image/CorvaleWzCgCl.h"
 
+#include "rtl/sys_utils.h"
+
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 
 namespace cgcl {
+
+std::shared_ptr<const host::FolderListing> FolderListings::For(const std::string& pair) {
+    struct stat st {};
+    if (::lstat(ChangeFileExt(AnsiString(pair), ".cl").c_str(), &st) == 0 &&
+        ::lstat(ChangeFileExt(AnsiString(pair), ".cg").c_str(), &st) == 0)
+        return nullptr;
+    const std::string folder(host::FolderPart(pair));
+    auto [it, fresh] = by_folder_.try_emplace(folder);
+    if (fresh)
+        if (auto listing = host::FolderListing::Read(folder))
+            it->second = std::make_shared<const host::FolderListing>(std::move(*listing));
+    return it->second;
+}
 
 IndexedImage ImageOf(const CorvaleWzCgCl& pair) {
     IndexedImage image;
