@@ -3,6 +3,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vavava)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VAVAVA_DEBIAN_REVISION})
 set(CPACK_PACKAGE_VENDOR "vavaVA developers")
 set(CPACK_PACKAGE_CONTACT "vavaVA developers <vavava@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -31,6 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Wayland plugin, so that the viewer is a native client where the desktop is one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Stripped as dh_strip strips (vavava_install_program).
 set(CPACK_STRIP_FILES ON)
 # Folders the installation creates get 0755 whatever the packager's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -141,8 +141,10 @@ public:
         const std::string name = ParamStr(0).IsEmpty() ? std::string("vavava") : ParamStr(0).str();
         name.copy(program_name_, sizeof program_name_ - 1);
         program_name_[std::min(name.size(), sizeof program_name_ - 1)] = '\0';
-        QCoreApplication::setApplicationName(QStringLiteral("vavava"));
-        // Ties the windows to the installed launcher and its icon.
+        // Both tie the windows to the installed launcher and its icon: the
+        // name is the window class on X11 (StartupWMClass in the launcher),
+        // the desktop file name the app ID on Wayland.
+        QCoreApplication::setApplicationName(QStringLiteral("org.vavava.vavava"));
         QGuiApplication::setDesktopFileName(QStringLiteral("org.vavava.vavava"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
         // The menu bar is always the window's own; a native one would first

@@ -102,6 +102,14 @@ if [ "$WIDTH" != 237 ] || [ "$HEIGHT" != 141 ]; then
   fail "window $win is ${WIDTH}x$HEIGHT, not 237x141"
 fi
 
+# X11 docks tie a window to its launcher by the window's class: it must be
+# the launcher's StartupWMClass, and that the launcher's desktop ID.
+launcher="$src/res/org.vavava.vavava.desktop"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$launcher")
+[ "$wm_class" = "$(basename "$launcher" .desktop)" ] || fail "StartupWMClass in $launcher is \"$wm_class\", not the desktop ID"
+classes=$(xprop -id "$win" WM_CLASS 2>&1) || fail "xprop could not read the class of window $win: $classes"
+[[ $classes == *", \"$wm_class\"" ]] || fail "window $win has $classes, not the class \"$wm_class\""
+
 expect_picture "$win" demo
 
 # The Open dialog comes up on Ctrl+O and Escape cancels it.
