@@ -1,6 +1,9 @@
 #include "app/fmwzcgcl.h"
 
+#include "rtl/code_page.h"
 #include "win/shell.h"
+
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -54,6 +57,12 @@ bool TForm1::LoadImage(AnsiString path) {
     Canvas()->Brush->Color = clBtnFace;
     Canvas()->FillRect(Rect(0, 0, Width(), Height()));
     SetCaption("vavaVA");
+    // Each name given is answered, in cgcl's words; the stepping keys load
+    // only pairs found valid, so those they pass over say nothing.
+    if (!path.IsEmpty()) {
+        const std::string why = pair_format::WhyNotValid(path.str());
+        std::cerr << host::EscapedForTerminal("vavava: " + why) + "\n" << std::flush;
+    }
     return false;
 }
 
@@ -63,7 +72,8 @@ void TForm1::DrawPicture() {
 }
 
 void TForm1::FormCreate(TObject*) {
-    const AnsiString path = ParamStr(1);
+    // "--" first: the name after it is taken as it is, even "--help".
+    const AnsiString path = ParamStr(1) == "--" ? ParamStr(2) : ParamStr(1);
     if (LoadImage(path))
         OpenDialog1->FileName = path;
 }

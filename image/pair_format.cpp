@@ -87,4 +87,9 @@ std::string ReasonNotValid(const PairFacts& facts) {
                                   : facts.problems;
 }
 
+std::string WhyNotValid(const std::string& path) {
+    const PairFacts facts = ExaminePair(path);
+    return facts.problems.empty() ? path + ": " + ReasonNotValid(facts) : ReasonNotValid(facts);
+}
+
 } // namespace pair_format

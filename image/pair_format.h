@@ -54,4 +54,8 @@ PairFacts ExaminePair(const std::string& path, const host::FolderListing* listin
 // The reason to give for a pair the loader found not valid.
 std::string ReasonNotValid(const PairFacts& facts);
 
+// The same reason for the pair path names, as a line of its own must give
+// it: it names the file at fault, or path when only the loader saw a fault.
+std::string WhyNotValid(const std::string& path);
+
 } // namespace pair_format

@@ -116,6 +116,25 @@ void keep_off_the_session_bus() {
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
 }
 
+// Without a display Qt aborts, with advice to reinstall. Where neither
+// variable names one (WAYLAND_SOCKET is a connection already made) and no
+// platform is chosen that draws without one, that is said instead.
+bool no_display_to_open() {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return false;
+    // Platforms tried in turn ("wayland;offscreen"), each with options after ':'.
+    for (const QByteArray& choice : qgetenv("QT_QPA_PLATFORM").split(';')) {
+        const QByteArray name = choice.split(':').front().trimmed().toLower();
+        for (const char* without :
+             {"offscreen", "minimal", "minimalegl", "linuxfb", "eglfs", "vkkhrdisplay", "vnc"})
+            if (name == without)
+                return false;
+    }
+    return true;
+}
+
 class QtToolkit final : public Toolkit {
 public:
     ~QtToolkit() override {
@@ -128,6 +147,13 @@ public:
     void Start() override {
         if (app_ != nullptr)
             return;
+        if (no_display_to_open()) {
+            std::cerr << "vavava: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+                         "unset)\n"
+                      << std::flush;
+            // As Qt ends the program when its display goes away.
+            std::exit(1);
+        }
         // Qt's own file dialog keeps its history in the user's settings, even
         // when cancelled. This program stores nothing: point Qt's settings at a
         // path that can never be created, so nothing is read or written.

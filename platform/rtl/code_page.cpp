@@ -84,6 +84,43 @@ std::string ShowableText(std::string_view utf8) {
     return text;
 }
 
+std::string EscapedForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto octal = [&](unsigned char c) {
+        out += '\\';
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + (c >> 3 & 7));
+        out += static_cast<char>('0' + (c & 7));
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char* named = c == '\n'   ? "\\n"
+                            : c == '\t' ? "\\t"
+                            : c == '\r' ? "\\r"
+                            : c == '\a' ? "\\a"
+                            : c == '\b' ? "\\b"
+                            : c == '\f' ? "\\f"
+                            : c == '\v' ? "\\v"
+                            : c == '\\' ? "\\\\"
+                                        : nullptr;
+        if (named != nullptr) {
+            out += named;
+        } else if (c < 0x20 || c == 0x7F) {
+            octal(c);
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A C1 control in UTF-8: a terminal takes U+009B as CSI, as ESC [.
+            octal(c);
+            octal(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string TextForDisplay(std::string_view bytes) {
     const std::string charset = nl_langinfo(CODESET);
     switch (CodePageFromCharset(charset)) {

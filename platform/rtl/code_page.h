@@ -25,6 +25,12 @@ std::string DecodeToUtf8(std::string_view bytes, const char* charset);
 // "x\u202Egc.tab.cg" would read "xgc.bat.cg".
 std::string ShowableText(std::string_view utf8);
 
+// The text with what could drive a terminal escaped, as `ls -b` shows names:
+// \n \t \r \a \b \f \v, the backslash as \\, every other C0 byte and DEL
+// as three octal digits (\033), and so the two bytes of a UTF-8 C1 control
+// (U+0080 to U+009F): \302\233. Other bytes pass as they are.
+std::string EscapedForTerminal(std::string_view text);
+
 // Bytes in the system code page as UTF-8 text to show: CP932 when the
 // locale's code set is Shift_JIS (as ChangeFileExt reads it), else the
 // locale's own code set; then made showable.

@@ -20,6 +20,11 @@ AnsiString ParamStr(int index) {
     return AnsiString(args[static_cast<std::size_t>(index)]);
 }
 
+int ParamCount() {
+    const auto count = static_cast<int>(arguments().size());
+    return count > 0 ? count - 1 : 0;
+}
+
 AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
     return host::ChangeFileExt(name.view(), ext.view(), host::SystemCodePage());
 }

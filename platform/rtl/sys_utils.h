@@ -34,6 +34,8 @@ extern bool IsConsole;
 
 // argv[index] exactly as the process received it; empty beyond the last one.
 AnsiString ParamStr(int index);
+// The number of arguments after the program's name.
+int ParamCount();
 
 // Replaces the extension of name, the part from the last '.' that stands after
 // the last path delimiter, or appends ext when there is none.

@@ -5,6 +5,8 @@
 // nothing written).
 #include "viewer_support.h"
 
+#include "rtl/code_page.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -321,10 +323,12 @@ const Row kRows[] = {
          Pair(d / "-style=x");
          return One("-style=x", d / "-style=x", true);
      }},
-    {"named_like_option_help",
+    {"named_like_option_help", // after "--", which ends the options
      [](const test::TempDir& d) {
          Pair(d / "--help");
-         return One("--help", d / "--help", true);
+         Inputs in = One("--help", d / "--help", true);
+         in.args = {"--", "--help"};
+         return in;
      }},
     {"named_like_option_platform_with_a_value", // Qt would exit: no such platform
      [](const test::TempDir& d) {
@@ -507,7 +511,7 @@ std::vector<std::string> ChildEnvironment(const std::string& home) {
         "XDG_CONFIG_HOME",          "XDG_CACHE_HOME", "XDG_DATA_HOME",
         "XDG_STATE_HOME",           "DISPLAY",        "WAYLAND_DISPLAY",
         "QT_STYLE_OVERRIDE",        "QT_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME",
-        "DBUS_SESSION_BUS_ADDRESS",
+        "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_SOCKET",
     };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -518,6 +522,17 @@ std::vector<std::string> ChildEnvironment(const std::string& home) {
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("HOME=" + home);
     return env;
+}
+
+// Whether the viewer came to wait for events within 10 s, while still running.
+bool ReachesItsEventLoop(Child& viewer) {
+    while (viewer.age() < 10s && !viewer.Wait(0ms)) {
+        const auto call = viewer.BlockedIn();
+        if (call && IsWaitForEvents(*call))
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
 }
 
 // Every entry below root with its kind, size, inode and modification time, so
@@ -666,15 +681,11 @@ protected:
     }
 
     // The real viewer on the same arguments: it must reach its event loop,
-    // stay up for two seconds, end on SIGTERM, and write nothing.
-    void AsProcess(Child& viewer, const std::map<std::string, std::string>& before) {
-        bool idle = false;
-        while (!idle && viewer.age() < 10s && !viewer.Wait(0ms)) {
-            const auto call = viewer.BlockedIn();
-            idle = call && IsWaitForEvents(*call);
-            if (!idle)
-                std::this_thread::sleep_for(20ms);
-        }
+    // stay up for two seconds, end on SIGTERM, write nothing, and say on
+    // standard error only what `complaint` holds.
+    void AsProcess(Child& viewer, const std::map<std::string, std::string>& before,
+                   const std::string& complaint) {
+        const bool idle = ReachesItsEventLoop(viewer);
         if (const auto ended = viewer.Wait(0ms)) {
             ADD_FAILURE() << "the viewer ended by itself: " << Describe(*ended) << "\n"
                           << viewer.Err();
@@ -698,9 +709,28 @@ protected:
         EXPECT_TRUE((WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) ||
                     (WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0))
             << Describe(*ended);
-        EXPECT_EQ(viewer.Err(), "") << "the viewer's standard error";
+        EXPECT_EQ(viewer.Err(), complaint) << "the viewer's standard error";
         EXPECT_EQ(Changes(before, Listing(dir.path())), std::set<std::string>{})
             << "written by the viewer";
+    }
+
+    // The line the viewer must write for the row's name: the reason cgcl info
+    // gives, or nothing when the pair is shown or no name was given.
+    std::string Complaint(const Inputs& in, std::optional<Identity> as) {
+        const std::size_t at = !in.args.empty() && in.args[0] == "--" ? 1 : 0;
+        if (!in.shown_at_start.empty() || in.args.size() <= at || in.args[at].empty())
+            return "";
+        const std::string name = in.args[at];
+        Child info({CGCL_PATH, "info", "--", name}, dir.path(), ChildEnvironment(logs.path()),
+                   logs.path(), as);
+        if (!info.Wait(10000ms))
+            return "cgcl info did not end within 10 s";
+        const std::string line = info.Out();
+        const std::string lead = host::EscapedForTerminal(name) + ": not valid: ";
+        const std::size_t colours = line.rfind("; ");
+        if (line.rfind(lead, 0) != 0 || colours == std::string::npos || colours < lead.size())
+            return "cgcl info said: " + line;
+        return "vavava: " + line.substr(lead.size(), colours - lead.size()) + "\n";
     }
 
     // cgcl info, export and (for one input) thumbnail on the row's inputs.
@@ -841,7 +871,7 @@ TEST_P(Hostile, NoCrashNoHangAndTheRightPicture) {
     hook_armed = false;
 
     if (viewer)
-        AsProcess(*viewer, before);
+        AsProcess(*viewer, before, Complaint(in, as));
     if (!in.cgcl_inputs.empty())
         Cgcl(in, as);
 }
@@ -850,5 +880,101 @@ INSTANTIATE_TEST_SUITE_P(Rows, Hostile, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- the viewer's command line ---------------------------------------------
+
+// The real viewer on command lines of its own: it answers and exits, or
+// opens its window and stays up, and writes exactly what it should.
+TEST(ViewerCommandLine, AnswersOpensOrSaysWhyNot) {
+    const test::TempDir dir, logs;
+    Pair(dir / "--help");
+    Pair(dir / "p");
+    Colours(dir / "broken");
+    Pixels(dir / "broken", 100);
+    const std::string home = dir / "home";
+    fs::create_directory(home);
+    const std::string no_display =
+        "vavava: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n";
+    constexpr int kStaysUp = -1; // reaches its event loop, ends on SIGTERM
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* platform; // QT_QPA_PLATFORM; no display in any case
+        int exit;
+        std::string out; // exact, unless out_begins
+        std::string err;
+        bool out_begins = false;
+    } cases[] = {
+        {"help", {"--help"}, nullptr, 0, "Usage: vavava ", "", true},
+        {"version", {"--version"}, nullptr, 0, "vavava " VAVAVA_VERSION "\n", ""},
+        {"version_not_alone_is_a_name",
+         {"--version", "p.cg"},
+         "offscreen",
+         kStaysUp,
+         "",
+         "vavava: colour file --version.cl is missing; pixel file --version.cg is missing\n"},
+        {"dash_dash_then_the_pair_named_help", {"--", "--help"}, "offscreen", kStaysUp, "", ""},
+        {"dash_dash_alone_is_no_name", {"--"}, "offscreen", kStaysUp, "", ""},
+        {"dash_dash_twice_names_dash_dash",
+         {"--", "--"},
+         "offscreen",
+         kStaysUp,
+         "",
+         "vavava: colour file --.cl is missing; pixel file --.cg is missing\n"},
+        {"no_display", {}, nullptr, 1, "", no_display},
+        {"no_display_said_before_the_broken_pair", {"broken.cg"}, nullptr, 1, "", no_display},
+        {"no_display_for_xcb", {"p.cg"}, "xcb", 1, "", no_display},
+        {"no_display_for_wayland", {"p.cg"}, "wayland", 1, "", no_display},
+        {"offscreen_needs_none", {"p.cg"}, "offscreen", kStaysUp, "", ""},
+        {"minimal_needs_none", {"p.cg"}, "minimal", kStaysUp, "", ""},
+        {"a_broken_pair",
+         {"broken.cg"},
+         "offscreen",
+         kStaysUp,
+         "",
+         "vavava: pixel file broken.cg has 100 bytes where 14080 are needed\n"},
+        {"a_name_with_an_escape_sequence",
+         {"a\x1b[31m\n.cg"},
+         "offscreen",
+         kStaysUp,
+         "",
+         "vavava: colour file a\\033[31m\\n.cl is missing; pixel file a\\033[31m\\n.cg is "
+         "missing\n"},
+        {"no_name", {}, "offscreen", kStaysUp, "", ""},
+        {"an_empty_name", {""}, "offscreen", kStaysUp, "", ""},
+    };
+
+    std::vector<std::unique_ptr<Child>> viewers;
+    for (const auto& c : cases) {
+        std::vector<std::string> env;
+        for (const std::string& e : ChildEnvironment(home))
+            if (!e.starts_with("QT_QPA_PLATFORM="))
+                env.push_back(e);
+        if (c.platform != nullptr)
+            env.push_back(std::string("QT_QPA_PLATFORM=") + c.platform);
+        std::vector<std::string> argv = {VAVAVA_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        viewers.push_back(std::make_unique<Child>(argv, dir.path(), env, logs.path()));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Child& viewer = *viewers[i];
+        if (c.exit == kStaysUp) {
+            EXPECT_TRUE(ReachesItsEventLoop(viewer)) << c.name << ": no event loop";
+            kill(viewer.pid(), SIGTERM);
+        }
+        const auto ended = viewer.Wait(10000ms);
+        ASSERT_TRUE(ended) << c.name << ": did not end";
+        if (c.exit == kStaysUp)
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM)
+                << c.name << ": " << Describe(*ended);
+        else
+            EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == c.exit)
+                << c.name << ": " << Describe(*ended);
+        const std::string out = viewer.Out();
+        EXPECT_EQ(c.out_begins ? out.substr(0, c.out.size()) : out, c.out) << c.name;
+        EXPECT_EQ(viewer.Err(), c.err) << c.name;
+    }
+}
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "app/fmwzcgcl.h"
 #include "headless_support.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -146,10 +148,15 @@ TEST_F(Form1Test, TenThousandLoadsInARowLeaveNoGdiObjectBehind) {
     Form1->Show();
     toolkit->ProcessEvents();
     int shown = 0;
-    for (int i = 0; i < 10000; ++i) {
-        shown += Form1->LoadImage(names[i % 5]);
-        // The one current picture: its colour table's palette and its bitmap's.
-        ASSERT_LE(host::LiveGdiObjects(), gdi_before_ + 2) << "after load " << i;
+    {
+        const test::CerrCapture cerr;
+        for (int i = 0; i < 10000; ++i) {
+            shown += Form1->LoadImage(names[i % 5]);
+            // The one current picture: its colour table's palette and its bitmap's.
+            ASSERT_LE(host::LiveGdiObjects(), gdi_before_ + 2) << "after load " << i;
+        }
+        const std::string said = cerr.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6000) << "one line per failed load";
     }
     EXPECT_EQ(shown, 4000);
     toolkit->ProcessEvents();
@@ -219,6 +226,50 @@ TEST_F(StepTest, WithoutAPictureTheKeysStepFromTheLastPathGiven) {
     Press(Key::Right);
     Press(Key::Home);
     EXPECT_EQ(Caption(), "vavaVA");
+}
+
+// A name given that shows no picture is answered with one line on standard
+// error, in cgcl's words; the stepping keys, passing over such pairs, say
+// nothing, nor does a valid pair or no name.
+TEST_F(StepTest, NamesGivenThatShowNoPictureAreAnsweredStepsAreNot) {
+    using host::Key;
+    const std::string pic5 =
+        "vavava: pixel file " + folder + "/pic5.cg has 14079 bytes where 14080 are needed\n";
+    const std::string pic7 = "vavava: pixel file " + folder + "/pic7.cg is missing\n";
+    const struct {
+        const char* how;
+        std::function<void()> give;
+        std::string said;
+    } ways[] = {
+        {"the command line", [&] { Start(folder + "/pic5.cg"); }, pic5},
+        {"the stepping keys, past pic5",
+         [&] {
+             Press(Key::Home), Press(Key::Right), Press(Key::Right);
+             EXPECT_EQ(Caption(), Shown("pic10"));
+         },
+         ""},
+        {"the Open dialog",
+         [&] {
+             toolkit->AnswerOpenDialog(folder + "/pic7.cl");
+             Press(static_cast<Key>('O'), true);
+         },
+         pic7},
+        {"a drop, name by name until one shows",
+         [&] {
+             WindowOf(Form1).Drop({folder + "/pic7.cl", folder + "/pic5.cg", folder + "/pic2.cg",
+                                   folder + "/pic5.cl"});
+             toolkit->ProcessEvents();
+             EXPECT_EQ(Caption(), Shown("pic2"));
+         },
+         pic7 + pic5},
+        {"a valid pair", [&] { Form1->LoadImage(folder + "/Pic3.cg"); }, ""},
+        {"no name", [&] { Form1->LoadImage(""); }, ""},
+    };
+    for (const auto& way : ways) {
+        const test::CerrCapture cerr;
+        way.give();
+        EXPECT_EQ(cerr.str(), way.said) << way.how;
+    }
 }
 
 TEST_F(StepTest, UpperCaseNamesAreSteppedThroughAndNeverOntoThemselves) {

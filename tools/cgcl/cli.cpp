@@ -1,5 +1,7 @@
 #include "cgcl/cli.h"
 
+#include "rtl/code_page.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -21,47 +23,10 @@ int stdout_error = 0;
 void Complain(const std::string& text) {
     static std::mutex mutex;
     // Names are the user's bytes; our own texts hold nothing to escape.
-    const std::string line = Escaped("cgcl: " + text) + "\n";
+    const std::string line = host::EscapedForTerminal("cgcl: " + text) + "\n";
     const std::lock_guard lock(mutex);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-}
-
-std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto octal = [&](unsigned char c) {
-        out += '\\';
-        out += static_cast<char>('0' + (c >> 6));
-        out += static_cast<char>('0' + (c >> 3 & 7));
-        out += static_cast<char>('0' + (c & 7));
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const char* named = c == '\n'   ? "\\n"
-                            : c == '\t' ? "\\t"
-                            : c == '\r' ? "\\r"
-                            : c == '\a' ? "\\a"
-                            : c == '\b' ? "\\b"
-                            : c == '\f' ? "\\f"
-                            : c == '\v' ? "\\v"
-                            : c == '\\' ? "\\\\"
-                                        : nullptr;
-        if (named != nullptr) {
-            out += named;
-        } else if (c < 0x20 || c == 0x7F) {
-            octal(c);
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // A C1 control in UTF-8: a terminal takes U+009B as CSI, as ESC [.
-            octal(c);
-            octal(static_cast<unsigned char>(text[++i]));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 bool WriteOut(std::string_view text) {

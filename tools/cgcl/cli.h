@@ -13,15 +13,9 @@ namespace cgcl {
 
 enum Exit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// "cgcl: " and the text, as one line on stderr, escaped as by Escaped; safe
-// from any thread.
+// "cgcl: " and the text, as one line on stderr, escaped as by
+// host::EscapedForTerminal; safe from any thread.
 void Complain(const std::string& text);
-
-// The text with what could drive a terminal escaped, as `ls -b` shows names:
-// \n \t \r \a \b \f \v, the backslash as \\, every other C0 byte and DEL
-// as three octal digits (\033), and so the two bytes of a UTF-8 C1 control
-// (U+0080 to U+009F): \302\233.
-std::string Escaped(std::string_view text);
 
 // Writes to standard output. False once any write to it has failed; the
 // failure is reported by CloseStdout.

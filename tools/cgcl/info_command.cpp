@@ -5,6 +5,7 @@
 
 #include "image/CorvaleWzCgCl.h"
 #include "image/pair_format.h"
+#include "rtl/code_page.h"
 
 #include <cstdio>
 
@@ -110,10 +111,10 @@ int RunInfo(std::span<const std::string> args) {
                    ",\"colours\":" + std::to_string(facts.colours) + "}\n";
         } else {
             // The reason names a file of the pair, so the whole line is escaped.
-            line = Escaped(path + ": " + (valid ? "valid" : "not valid: " + reason) + "; " +
-                           std::to_string(facts.colours) +
-                           (facts.colours == 1 ? " colour" : " colours")) +
-                   "\n";
+            const std::string text = path + ": " + (valid ? "valid" : "not valid: " + reason) +
+                                     "; " + std::to_string(facts.colours) +
+                                     (facts.colours == 1 ? " colour" : " colours");
+            line = host::EscapedForTerminal(text) + "\n";
         }
         // Nothing more is worth examining once the report cannot be written.
         if (!WriteOut(line))
