@@ -1,7 +1,7 @@
 // cgcl end to end: round trips that must come back byte for byte, what it
 // refuses, folders, overwriting, thumbnails, info and its command line.
-#include "cgcl_support.h"
 #include "cgcl/cli.h"
+#include "cgcl_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -340,6 +340,8 @@ TEST_F(CgclTest, InfoTellsExactlyWhyAPairIsNotValid) {
     fs::remove(at("dir.cl"));
     fs::create_directory(at("dir.cl"));
     test::WriteFile(at("nocl.cg"), std::vector<unsigned char>(14080));
+    test::WritePair(at("one"), BusyIndex, Words());
+    fs::resize_file(at("one.cg"), 1);
     const struct {
         std::string path;
         std::string json;
@@ -354,6 +356,9 @@ TEST_F(CgclTest, InfoTellsExactlyWhyAPairIsNotValid) {
              R"( is not a regular file","pixel_bytes":14080,"colour_bytes":null,"colours":0})"},
         {at("nocl.cg"), R"("valid":false,"reason":"colour file )" + at("nocl.cl") +
                             R"( is missing","pixel_bytes":14080,"colour_bytes":null,"colours":0})"},
+        {at("one.cg"),
+         R"("valid":false,"reason":"pixel file )" + at("one.cg") +
+             R"( has 1 byte where 14080 are needed","pixel_bytes":1,"colour_bytes":512,"colours":256})"},
     };
     for (const auto& c : cases) {
         const test::Outcome o = Cgcl({"info", "--json", c.path});
