@@ -10,10 +10,13 @@ namespace host {
 namespace {
 
 void (*before_open)(const char*) = nullptr;
+void (*before_read)(int) = nullptr;
 
 } // namespace
 
 void SetBeforeOpenHook(void (*hook)(const char* path)) { before_open = hook; }
+
+void SetBeforeReadHook(void (*hook)(int fd)) { before_read = hook; }
 
 FileReadBuffer::~FileReadBuffer() { ::close(fd_); }
 
@@ -24,6 +27,8 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     // a short pixel file to its full size) must not cost a read(2) a byte.
     if (at_end_)
         return traits_type::eof();
+    if (before_read != nullptr)
+        before_read(fd_);
     ssize_t n;
     do
         n = ::read(fd_, buffer_, sizeof buffer_);

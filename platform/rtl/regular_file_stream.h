@@ -49,4 +49,8 @@ private:
 // change the file between the loader's size check and its read.
 void SetBeforeOpenHook(void (*hook)(const char* path));
 
+// Test hook: called with the descriptor just before each read(2), so that a
+// test can cut a file short after it was opened and its size taken.
+void SetBeforeReadHook(void (*hook)(int fd));
+
 } // namespace host

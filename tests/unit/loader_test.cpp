@@ -1,10 +1,10 @@
 #include "image/CorvaleWzCgCl.h"
 
 #include "pair_writer.h"
-#include "test_support.h"
 #include "rtl/folder_listing.h"
 #include "rtl/regular_file_stream.h"
 #include "rtl/sys_utils.h"
+#include "test_support.h"
 
 #include <array>
 #include <filesystem>
@@ -190,6 +190,29 @@ TEST_F(LoaderTest, APixelFileChangedAfterTheSizeCheckIsInvalid) {
         host::SetBeforeOpenHook(nullptr);
         EXPECT_FALSE(picture.IsValid()) << size << " bytes";
         EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
+    }
+}
+
+TEST_F(LoaderTest, APixelFileCutShortWhileItIsReadIsInvalid) {
+    // The size taken from the opened file is right; the bytes then run out.
+    static std::string target;
+    static off_t new_size;
+    for (const off_t size :
+         {off_t{0}, off_t{1000}, off_t{kWidth * (kHeight - 1)}, off_t{kWidth * kHeight - 1}}) {
+        WritePair("x");
+        target = dir / "x.cg";
+        new_size = size;
+        host::SetBeforeReadHook([](int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_size == kWidth * kHeight) {
+                ASSERT_EQ(::truncate(target.c_str(), new_size), 0);
+            }
+        });
+        CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+        host::SetBeforeReadHook(nullptr);
+        EXPECT_FALSE(picture.IsValid()) << size << " bytes";
+        EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
+        EXPECT_EQ(picture.GetBitmap()->Height(), kHeight) << size << " bytes";
     }
 }
 
