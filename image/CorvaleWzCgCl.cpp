@@ -14,15 +14,20 @@
 namespace {
 
 // A row is stored from its right edge. Eight bytes at a time, mirrored by a
-// byte swap: a byte loop would cost more than reading the file.
+// byte swap: a byte loop would cost more than reading the file. Two to a
+// step, so that the compiler unrolls the whole row.
 void ReverseRow(const char* from, BYTE* to) {
     constexpr int width = CorvaleWzCgCl::Width();
-    static_assert(width % 8 == 0);
-    for (int x = 0; x < width; x += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, from + x, 8);
-        w = __builtin_bswap64(w);
-        std::memcpy(to + width - 8 - x, &w, 8);
+    static_assert(width % 16 == 0);
+    for (int x = 0; x < width; x += 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, from + x, 8);
+        std::memcpy(&b, from + x + 8, 8);
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+        std::memcpy(to + width - 8 - x, &a, 8);
+        std::memcpy(to + width - 16 - x, &b, 8);
     }
 }
 
