@@ -2,6 +2,7 @@
 
 #include "rtl/sys_utils.h"
 
+#include <algorithm>
 #include <iostream>
 
 CorvaleColors::CorvaleColors(bool ascending) {
@@ -22,23 +23,74 @@ CorvaleColors::~CorvaleColors() {
         std::cerr << "CorvaleColors destroyed" << std::endl;
 }
 
-std::istream& operator>>(std::istream& s, CorvaleColors& colors) {
-    int i = 0;
-    for (; i < 256; ++i) {
-        char high = 0;
-        char low = 0;
-        if (!s.get(high))
+namespace {
+
+// Marks s bad as the library's own reads do when its buffer throws: the
+// exception goes on only where s.exceptions() asks for badbit. Call it only
+// from a handler.
+void SetBadFromHandler(std::istream& s) {
+    if ((s.exceptions() & std::ios::badbit) == 0) {
+        s.setstate(std::ios::badbit);
+        return;
+    }
+    try {
+        s.setstate(std::ios::badbit);
+    } catch (const std::ios::failure&) {
+    }
+    throw;
+}
+
+// Reads up to size bytes with the outcome of as many s.get() calls: every
+// byte that needs the buffer to fetch more goes through get(), which applies
+// the stream's own rules for its end, a failure and exceptions; what the
+// buffer holds already is copied in one go. got counts the bytes read even
+// when an exception leaves.
+void ReadBytes(std::istream& s, char* bytes, std::size_t size, std::size_t& got) {
+    while (got < size && s.get(bytes[got])) {
+        ++got;
+        if (got == size)
             break;
-        if (!s.get(low))
+        std::streambuf* in = s.rdbuf();
+        try {
+            const std::streamsize held = in->in_avail();
+            if (held > 0)
+                got += static_cast<std::size_t>(in->sgetn(
+                    bytes + got, std::min(held, static_cast<std::streamsize>(size - got))));
+        } catch (...) {
+            SetBadFromHandler(s);
+            s.setstate(std::ios::failbit);
             break;
-        const unsigned w =
-            static_cast<unsigned char>(high) * 256u + static_cast<unsigned char>(low);
+        }
+    }
+}
+
+void SetEntries(CorvaleColors& colors, const char* bytes, std::size_t words) {
+    for (std::size_t i = 0; i < words; ++i) {
+        const unsigned w = static_cast<unsigned char>(bytes[2 * i]) * 256u +
+                           static_cast<unsigned char>(bytes[2 * i + 1]);
         PALETTEENTRY& e = colors.palPalEntry[i];
         e.peRed = static_cast<BYTE>((w & 0x1F) << 3);
         e.peGreen = static_cast<BYTE>(((w >> 5) & 0x1F) << 3);
         e.peBlue = static_cast<BYTE>(((w >> 10) & 0x1F) << 3);
     }
-    for (; i < 256; ++i) {
+}
+
+} // namespace
+
+std::istream& operator>>(std::istream& s, CorvaleColors& colors) {
+    char bytes[512];
+    std::size_t got = 0;
+    try {
+        ReadBytes(s, bytes, sizeof bytes, got);
+    } catch (...) {
+        // Whatever the stream's exceptions let through leaves the words read
+        // before it in place, as reading word by word would.
+        SetEntries(colors, bytes, got / 2);
+        throw;
+    }
+    const std::size_t words = got / 2;
+    SetEntries(colors, bytes, words);
+    for (std::size_t i = words; i < 256; ++i) {
         PALETTEENTRY& e = colors.palPalEntry[i];
         e.peRed = e.peGreen = e.peBlue = 0;
     }

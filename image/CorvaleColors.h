@@ -24,7 +24,8 @@ public:
     const LOGPALETTE* AsLogPalette() const { return reinterpret_cast<const LOGPALETTE*>(this); }
 };
 
-// Reads up to 256 big-endian 15-bit colours, one byte per read. Entries the
+// Reads up to 256 big-endian 15-bit colours, taking the bytes and leaving the
+// stream's state as reading them one get() at a time would. Entries the
 // stream does not fill are black; a stream that ran out comes back good.
 std::istream& operator>>(std::istream& s, CorvaleColors& colors);
 

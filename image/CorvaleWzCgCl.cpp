@@ -4,10 +4,34 @@
 #include "rtl/regular_file_stream.h"
 #include "rtl/sys_utils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A row is stored from its right edge. Eight bytes at a time, mirrored by a
+// byte swap: a byte loop would cost more than reading the file. Two to a
+// step, so that the compiler unrolls the whole row.
+void ReverseRow(const char* from, BYTE* to) {
+    constexpr int width = CorvaleWzCgCl::Width();
+    static_assert(width % 16 == 0);
+    for (int x = 0; x < width; x += 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, from + x, 8);
+        std::memcpy(&b, from + x + 8, 8);
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+        std::memcpy(to + width - 8 - x, &a, 8);
+        std::memcpy(to + width - 16 - x, &b, 8);
+    }
+}
+
+} // namespace
 
 CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : CorvaleWzCgCl(std::move(path), nullptr) {}
 
@@ -22,58 +46,59 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     bitmap->SetPixelFormat(pf8bit);
     valid = true;
 
+    // Without a listing a name is first opened as it is: one that opens is
+    // the name the resolver would give, as it gives any name that exists,
+    // and the status query it would make is spared.
     host::PairFileResolver files(listing);
-    const AnsiString cl_name = files.Resolve(ChangeFileExt(path, ".cl").str());
-    const AnsiString cg_name = files.Resolve(ChangeFileExt(path, ".cg").str());
+    const auto open_file = [&](std::optional<host::RegularFileStream>& stream,
+                               const std::string& name) {
+        if (listing == nullptr) {
+            stream.emplace(name.c_str());
+            if (stream->is_open())
+                return;
+        }
+        const std::string resolved = files.Resolve(name);
+        if (listing == nullptr && resolved == name)
+            return;
+        stream.emplace(resolved.c_str());
+    };
 
-    host::RegularFileStream cl(cl_name.c_str());
-    if (cl.is_open())
-        cl >> colors;
+    std::optional<host::RegularFileStream> cl;
+    open_file(cl, ChangeFileExt(path, ".cl").str());
+    if (cl->is_open())
+        *cl >> colors;
     else
         valid = false;
 
     bitmap->SetPalette(CreatePalette(colors.AsLogPalette()));
 
-    struct stat st {};
-    const bool have_status = ::stat(cg_name.c_str(), &st) == 0;
-    if (!have_status)
-        valid = false;
-    const off_t size = have_status ? st.st_size : 0;
-    if (static_cast<off_t>(Width()) * Height() != size)
-        valid = false;
-
-    host::RegularFileStream cg(cg_name.c_str());
-    if (!cg.is_open()) {
+    std::optional<host::RegularFileStream> cg;
+    open_file(cg, ChangeFileExt(path, ".cg").str());
+    if (!cg->is_open()) {
         valid = false;
     } else {
-        // The file read must itself have the size: the name may have been
-        // given to another file since the status query.
-        if (cg.size() != static_cast<std::uint64_t>(Width()) * Height())
+        // The size is taken from the opened file, not from its name: the
+        // name may be given to another file at any moment.
+        if (cg->size() != static_cast<std::uint64_t>(Width()) * Height())
             valid = false;
-        bitmap->SetWidth(Width());
-        bitmap->SetHeight(Height());
-        // No per-byte test: the size was checked above. The stream buffer is
-        // read directly, and a file cut short while being read leaves the
-        // picture invalid rather than quietly full of zeros.
-        std::streambuf* in = cg.rdbuf();
-        bool ran_out = false;
-        for (int y = 0; y < Height(); ++y) {
-            // Gathered in a local row first: stores into the bitmap could alias
-            // the stream buffer's pointers and force a reload for every byte.
-            BYTE row[Width()];
-            for (int x = Width() - 1; x >= 0; --x) {
-                const auto c = in->sbumpc();
-                ran_out |= c == std::char_traits<char>::eof();
-                row[x] = static_cast<BYTE>(c);
-            }
-            std::memcpy(bitmap->ScanLine(y), row, static_cast<std::size_t>(Width()));
+        // Every pixel is written below, so the bitmap is not cleared first.
+        bitmap->SetSizeForOverwrite(Width(), Height());
+        // The whole file through the stream's buffer at once. A file cut
+        // short while being read leaves the picture invalid rather than
+        // quietly full of zeros; the pixels it did not reach are cleared.
+        constexpr std::size_t bytes = std::size_t{Width()} * Height();
+        char pixels[bytes];
+        const auto got = static_cast<std::size_t>(cg->rdbuf()->sgetn(pixels, bytes));
+        if (got < bytes) {
+            valid = false;
+            std::memset(pixels + got, 0, bytes - got);
         }
-        if (ran_out)
-            valid = false;
+        for (int y = 0; y < Height(); ++y)
+            ReverseRow(pixels + std::size_t{Width()} * y, static_cast<BYTE*>(bitmap->ScanLine(y)));
     }
 
-    cl.close();
-    cg.close();
+    cl->close();
+    cg->close();
     guard.release();
 }
 

@@ -33,6 +33,10 @@ void TBitmap::SetWidth(int width) { reallocate(format_, width < 0 ? 0 : width, h
 
 void TBitmap::SetHeight(int height) { reallocate(format_, width_, height < 0 ? 0 : height); }
 
+void TBitmap::SetSizeForOverwrite(int width, int height) {
+    reallocate(format_, width < 0 ? 0 : width, height < 0 ? 0 : height, false);
+}
+
 void* TBitmap::ScanLine(int row) {
     return const_cast<void*>(static_cast<const TBitmap*>(this)->ScanLine(row));
 }
@@ -40,7 +44,7 @@ void* TBitmap::ScanLine(int row) {
 const void* TBitmap::ScanLine(int row) const {
     if (row < 0 || row >= height_)
         throw EInvalidGraphicOperation("Scan line index out of range");
-    return pixels_.data() + static_cast<std::size_t>(row) * stride();
+    return pixels_.get() + static_cast<std::size_t>(row) * stride();
 }
 
 std::size_t TBitmap::stride() const {
@@ -48,27 +52,26 @@ std::size_t TBitmap::stride() const {
     return (static_cast<std::size_t>(width_) + 3) & ~std::size_t{3};
 }
 
-void TBitmap::reallocate(TPixelFormat format, int width, int height) {
+void TBitmap::reallocate(TPixelFormat format, int width, int height, bool clear) {
     // A bitmap of another format may exist, but only an empty one.
     if (format != pf8bit && (width != 0 || height != 0))
         throw EInvalidGraphicOperation("Invalid pixel format");
     const auto row_bytes = (std::uint64_t(width) + 3) & ~std::uint64_t{3};
     if (allocation_fails || row_bytes * std::uint64_t(height) > kMaxBitmapBytes)
         out_of_resources();
-    const TPixelFormat old_format = format_;
-    const int old_width = width_;
-    const int old_height = height_;
+    const auto bytes = static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(height);
+    std::unique_ptr<BYTE[]> pixels;
+    try {
+        if (bytes != 0)
+            pixels = clear ? std::make_unique<BYTE[]>(bytes)
+                           : std::make_unique_for_overwrite<BYTE[]>(bytes);
+    } catch (const std::bad_alloc&) {
+        out_of_resources();
+    }
+    pixels_ = std::move(pixels);
     format_ = format;
     width_ = width;
     height_ = height;
-    try {
-        pixels_.assign(stride() * static_cast<std::size_t>(height_), 0);
-    } catch (const std::bad_alloc&) {
-        format_ = old_format;
-        width_ = old_width;
-        height_ = old_height;
-        out_of_resources();
-    }
 }
 
 namespace host {

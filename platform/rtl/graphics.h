@@ -5,7 +5,7 @@
 #include "win/gdi.h"
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 enum TPixelFormat {
     pfDevice,
@@ -37,8 +37,12 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // A new size clears every pixel.
     void SetWidth(int width);
     void SetHeight(int height);
+    // Both at once, and the pixels are left as they come from memory: for a
+    // caller that writes every one of them next and would pay twice otherwise.
+    void SetSizeForOverwrite(int width, int height);
 
     // The bytes of one row; row 0 is the top row, the pixel of column x is
     // byte x.
@@ -46,14 +50,14 @@ public:
     const void* ScanLine(int row) const;
 
 private:
-    void reallocate(TPixelFormat format, int width, int height);
+    void reallocate(TPixelFormat format, int width, int height, bool clear = true);
     std::size_t stride() const;
 
     TPixelFormat format_ = pfDevice;
     HPALETTE palette_ = nullptr;
     int width_ = 0;
     int height_ = 0;
-    std::vector<BYTE> pixels_;
+    std::unique_ptr<BYTE[]> pixels_;
 };
 
 namespace host {

@@ -1,6 +1,8 @@
 #include "rtl/regular_file_stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,30 +12,64 @@ namespace host {
 namespace {
 
 void (*before_open)(const char*) = nullptr;
+void (*before_read)(int) = nullptr;
 
 } // namespace
 
 void SetBeforeOpenHook(void (*hook)(const char* path)) { before_open = hook; }
+
+void SetBeforeReadHook(void (*hook)(int fd)) { before_read = hook; }
 
 FileReadBuffer::~FileReadBuffer() { ::close(fd_); }
 
 FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
+    const std::streamsize n = fill(buffer_, sizeof buffer_);
+    if (n <= 0)
+        return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize FileReadBuffer::xsgetn(char* to, std::streamsize count) {
+    // What the buffer holds comes first. A larger rest (a whole pixel file)
+    // is read straight into the caller's memory, sparing a copy; a smaller
+    // one goes through the buffer, so that small reads stay few.
+    constexpr std::streamsize kDirect = 4096;
+    std::streamsize got = 0;
+    while (got < count) {
+        const std::streamsize held = std::min(count - got, std::streamsize{egptr() - gptr()});
+        if (held > 0) {
+            std::memcpy(to + got, gptr(), static_cast<std::size_t>(held));
+            gbump(static_cast<int>(held));
+            got += held;
+        } else if (count - got >= kDirect) {
+            const std::streamsize n = fill(to + got, static_cast<std::size_t>(count - got));
+            if (n <= 0)
+                break;
+            got += n;
+        } else if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+            break;
+        }
+    }
+    return got;
+}
+
+std::streamsize FileReadBuffer::fill(char* to, std::size_t count) {
     // The end stays the end: a reader that goes on asking (the loader reads
     // a short pixel file to its full size) must not cost a read(2) a byte.
     if (at_end_)
-        return traits_type::eof();
+        return 0;
+    if (before_read != nullptr)
+        before_read(fd_);
     ssize_t n;
     do
-        n = ::read(fd_, buffer_, sizeof buffer_);
+        n = ::read(fd_, to, count);
     while (n < 0 && errno == EINTR);
-    if (n <= 0) {
+    if (n <= 0)
         at_end_ = true;
-        return traits_type::eof();
-    }
-    setg(buffer_, buffer_, buffer_ + n);
-    return traits_type::to_int_type(*gptr());
+    return n;
 }
 
 RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {

@@ -1,6 +1,7 @@
 // A binary input file stream that opens regular files only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -9,7 +10,8 @@
 namespace host {
 
 // Reads a file descriptor through a buffer large enough for a whole pixel
-// file, so that one read(2) brings it in.
+// file, so that one read(2) brings it in; a request of 4 KiB or more (the
+// loader's for a whole pixel file) is read straight into the caller's memory.
 class FileReadBuffer final : public std::streambuf {
 public:
     explicit FileReadBuffer(int fd) : fd_(fd) {}
@@ -19,8 +21,12 @@ public:
 
 protected:
     int_type underflow() override;
+    std::streamsize xsgetn(char* to, std::streamsize count) override;
 
 private:
+    // One read(2) into to, retried on EINTR; the end is remembered.
+    std::streamsize fill(char* to, std::size_t count);
+
     int fd_;
     bool at_end_ = false;
     char buffer_[16384];
@@ -48,5 +54,9 @@ private:
 // Test hook: called with the path just before each open, so that a test can
 // change the file between the loader's size check and its read.
 void SetBeforeOpenHook(void (*hook)(const char* path));
+
+// Test hook: called with the descriptor just before each read(2), so that a
+// test can cut a file short after it was opened and its size taken.
+void SetBeforeReadHook(void (*hook)(int fd));
 
 } // namespace host

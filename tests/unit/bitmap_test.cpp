@@ -63,6 +63,80 @@ TEST_F(BitmapTest, FailingAllocationRaisesOutOfResources) {
     }
 }
 
+// The loader's way to size a bitmap it fills at once: the rules of SetWidth
+// and SetHeight, in one step; what fails leaves the bitmap as it was.
+TEST_F(BitmapTest, SizingForOverwriteKeepsTheRulesOfSizing) {
+    enum Outcome { kSized, kInvalidFormat, kOutOfResources };
+    struct Case {
+        const char* name;
+        TPixelFormat format;
+        int width, height;
+        Outcome outcome;
+        int expect_width, expect_height;
+        std::ptrdiff_t stride = 0;
+        bool allocation_fails = false;
+    };
+    const Case cases[] = {
+        {"a picture's size", pf8bit, 176, 80, kSized, 176, 80, 176},
+        {"rows padded to words", pf8bit, 5, 3, kSized, 5, 3, 8},
+        {"one row", pf8bit, 7, 1, kSized, 7, 1},
+        {"negative sizes are empty", pf8bit, -4, -1, kSized, 0, 0},
+        {"another format, empty", pf24bit, 0, 0, kSized, 0, 0},
+        {"another format", pf24bit, 4, 4, kInvalidFormat, 0, 0},
+        {"no memory", pf8bit, 176, 80, kOutOfResources, 3, 2, 0, true},
+        {"2^60 bytes", pf8bit, 1 << 30, 1 << 30, kOutOfResources, 3, 2},
+    };
+    for (const Case& c : cases) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(c.format);
+        if (c.format == pf8bit) {
+            // A small picture before, which a failure must leave in place.
+            bitmap.SetWidth(3);
+            bitmap.SetHeight(2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    static_cast<BYTE*>(bitmap.ScanLine(y))[x] = static_cast<BYTE>(10 * y + x);
+        }
+        host::SetBitmapAllocationFails(c.allocation_fails);
+        Outcome outcome = kSized;
+        try {
+            bitmap.SetSizeForOverwrite(c.width, c.height);
+        } catch (const EOutOfResources&) {
+            outcome = kOutOfResources;
+        } catch (const EInvalidGraphicOperation&) {
+            outcome = kInvalidFormat;
+        }
+        host::SetBitmapAllocationFails(false);
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(bitmap.PixelFormat(), c.format) << c.name;
+        EXPECT_EQ(bitmap.Width(), c.expect_width) << c.name;
+        EXPECT_EQ(bitmap.Height(), c.expect_height) << c.name;
+        EXPECT_THROW(bitmap.ScanLine(bitmap.Height()), EInvalidGraphicOperation) << c.name;
+        if (outcome != kSized) {
+            for (int y = 0; y < bitmap.Height(); ++y)
+                for (int x = 0; x < bitmap.Width(); ++x)
+                    ASSERT_EQ(static_cast<const BYTE*>(bitmap.ScanLine(y))[x], 10 * y + x)
+                        << c.name;
+            continue;
+        }
+        if (c.stride != 0) {
+            EXPECT_EQ(static_cast<BYTE*>(bitmap.ScanLine(1)) -
+                          static_cast<BYTE*>(bitmap.ScanLine(0)),
+                      c.stride)
+                << c.name;
+        }
+        // Every pixel can be written and reads back (the sanitizer build
+        // catches rows that run past the memory).
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                static_cast<BYTE*>(bitmap.ScanLine(y))[x] = static_cast<BYTE>(x ^ y);
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                ASSERT_EQ(static_cast<const BYTE*>(bitmap.ScanLine(y))[x], (x ^ y) & 0xFF)
+                    << c.name;
+    }
+}
+
 TEST_F(BitmapTest, PaletteCallsCopyAndRejectBadRecords) {
     std::vector<unsigned char> storage;
     LOGPALETTE* lp = OneEntry(storage);

@@ -1,12 +1,15 @@
 #include "image/CorvaleColors.h"
 
 #include "pair_writer.h"
-#include "test_support.h"
 #include "rtl/sys_utils.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 
 namespace {
 
@@ -112,6 +115,169 @@ TEST_F(ColorsTest, ReadColorsStopsOnAFailedStreamWithoutClearingIt) {
     EXPECT_TRUE(s.fail());
     EXPECT_FALSE(s.eof());
     EXPECT_EQ(EntryOf(colors.palPalEntry[0]), (Rgb{0, 0, 0}));
+}
+
+struct ReadError : std::runtime_error {
+    ReadError() : std::runtime_error("read error") {}
+};
+
+// Hands out its bytes a few at a time, as a pipe does, or one by one with no
+// buffer at all (chunk 0); and it can fail where it would go on, as a disk
+// with a bad sector does.
+class TrickleBuffer : public std::streambuf {
+public:
+    TrickleBuffer(std::string bytes, std::size_t chunk, std::optional<std::size_t> fail_at)
+        : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
+
+    // How many bytes the reader has consumed.
+    std::size_t Taken() const {
+        return chunk_ == 0 ? given_ : given_ - static_cast<std::size_t>(egptr() - gptr());
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (fail_at_ && given_ >= *fail_at_)
+            throw ReadError();
+        if (given_ >= bytes_.size())
+            return traits_type::eof();
+        if (chunk_ == 0)
+            return traits_type::to_int_type(bytes_[given_]);
+        const std::size_t end = std::min(bytes_.size(), fail_at_.value_or(bytes_.size()));
+        const std::size_t n = std::min(chunk_, end - given_);
+        char* start = bytes_.data() + given_;
+        setg(start, start, start + n);
+        given_ += n;
+        return traits_type::to_int_type(*start);
+    }
+    int_type uflow() override {
+        if (chunk_ != 0)
+            return std::streambuf::uflow();
+        const int_type c = underflow();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            ++given_;
+        return c;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t chunk_;
+    std::optional<std::size_t> fail_at_;
+    std::size_t given_ = 0;
+};
+
+// The reader takes what a byte-wise reader would take and leaves the stream
+// in the state such reads leave it in, whatever the stream's buffer does.
+TEST_F(ColorsTest, ReadColorsLeavesTheStateByteWiseReadsWould) {
+    std::string bytes;
+    for (unsigned n = 0; n < 300; ++n) // no word is black
+        bytes += Words({(n % 31 + 1) | (n % 29) << 5 | (n % 23) << 10 | (n & 1) << 15});
+    using std::ios;
+    enum Escapes { kNothing, kReadError, kFailure };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t chunk;
+        std::optional<std::size_t> fail_at;
+        ios::iostate before = ios::goodbit;
+        ios::iostate exceptions = ios::goodbit;
+        ios::iostate after = ios::goodbit;
+        std::size_t words = 0; // entries read; the rest are black
+        std::size_t taken = 0;
+        Escapes escapes = kNothing;
+    };
+    const Case cases[] = {
+        {"512 bytes, 7 at a time", 512, 7, {}, {}, {}, {}, 256, 512},
+        {"600 bytes, 100 at a time", 600, 100, {}, {}, {}, {}, 256, 512},
+        {"101 bytes, 3 at a time", 101, 3, {}, {}, {}, {}, 50, 101},
+        {"40 bytes unbuffered", 40, 0, {}, {}, {}, {}, 20, 40},
+        {"600 bytes unbuffered", 600, 0, {}, {}, {}, {}, 256, 512},
+        {"fails after 5 bytes, 2 at a time", 600, 2, 5, {}, {}, ios::badbit | ios::failbit, 2, 5},
+        {"fails after 300 bytes, 64 at a time",
+         600,
+         64,
+         300,
+         {},
+         {},
+         ios::badbit | ios::failbit,
+         150,
+         300},
+        {"fails after 301 bytes unbuffered",
+         600,
+         0,
+         301,
+         {},
+         {},
+         ios::badbit | ios::failbit,
+         150,
+         301},
+        {"fails at once", 600, 64, 0, {}, {}, ios::badbit | ios::failbit, 0, 0},
+        {"would fail after 512 bytes", 600, 64, 512, {}, {}, ios::goodbit, 256, 512},
+        {"already at its end", 600, 64, {}, ios::eofbit, {}, ios::goodbit, 0, 0},
+        {"already bad", 600, 64, {}, ios::badbit, {}, ios::badbit | ios::failbit, 0, 0},
+        {"fails after 6 bytes, badbit throws",
+         600,
+         4,
+         6,
+         {},
+         ios::badbit,
+         ios::badbit,
+         3,
+         6,
+         kReadError},
+        {"fails after 6 bytes, failbit throws",
+         600,
+         4,
+         6,
+         {},
+         ios::failbit,
+         ios::badbit | ios::failbit,
+         3,
+         6,
+         kFailure},
+        {"10 bytes, failbit throws",
+         10,
+         4,
+         {},
+         {},
+         ios::failbit,
+         ios::eofbit | ios::failbit,
+         5,
+         10,
+         kFailure},
+    };
+    for (const Case& c : cases) {
+        CorvaleColors colors(false);
+        TrickleBuffer buffer(bytes.substr(0, c.size), c.chunk, c.fail_at);
+        std::istream s(&buffer);
+        s.setstate(c.before);
+        s.exceptions(c.exceptions);
+        Escapes escaped = kNothing;
+        try {
+            s >> colors;
+        } catch (const ReadError&) {
+            escaped = kReadError;
+        } catch (const std::ios::failure&) {
+            escaped = kFailure;
+        }
+        EXPECT_EQ(escaped, c.escapes) << c.name;
+        EXPECT_EQ(s.rdstate(), c.after) << c.name;
+        EXPECT_EQ(buffer.Taken(), c.taken) << c.name;
+        std::array<Rgb, 256> expected{};
+        for (std::size_t i = 0; i < c.words; ++i) {
+            const unsigned w = static_cast<unsigned char>(bytes[2 * i]) * 256u +
+                               static_cast<unsigned char>(bytes[2 * i + 1]);
+            expected[i] = {int(w & 0x1F) * 8, int(w >> 5 & 0x1F) * 8, int(w >> 10 & 0x1F) * 8};
+        }
+        if (escaped == kNothing) {
+            ExpectColors(colors, expected, c.name);
+        } else {
+            // Left part-way: only the entries read so far are settled.
+            for (std::size_t i = 0; i < c.words; ++i)
+                ASSERT_EQ(EntryOf(colors.palPalEntry[i]), expected[i]) << c.name << ", entry " << i;
+        }
+    }
 }
 
 TEST_F(ColorsTest, ReadingAgainReplacesThePaletteObject) {

@@ -1,11 +1,12 @@
 #include "image/CorvaleWzCgCl.h"
 
 #include "pair_writer.h"
-#include "test_support.h"
 #include "rtl/folder_listing.h"
 #include "rtl/regular_file_stream.h"
 #include "rtl/sys_utils.h"
+#include "test_support.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <sys/stat.h>
@@ -57,6 +58,11 @@ protected:
     void WritePair(const std::string& base) {
         test::WriteFile(dir / (base + ".cl"), ColourFile());
         test::WriteFile(dir / (base + ".cg"), PixelFile());
+    }
+    static void WritePairIn(const test::TempDir& folder, const std::string& cg,
+                            const std::string& cl) {
+        test::WriteFile(folder / cl, ColourFile());
+        test::WriteFile(folder / cg, PixelFile());
     }
     test::TempDir dir;
 };
@@ -193,6 +199,86 @@ TEST_F(LoaderTest, APixelFileChangedAfterTheSizeCheckIsInvalid) {
     }
 }
 
+TEST_F(LoaderTest, APixelFileCutShortWhileItIsReadIsInvalid) {
+    // The size taken from the opened file is right; the bytes then run out.
+    static std::string target;
+    static off_t new_size;
+    for (const off_t size :
+         {off_t{0}, off_t{1000}, off_t{kWidth * (kHeight - 1)}, off_t{kWidth * kHeight - 1}}) {
+        WritePair("x");
+        target = dir / "x.cg";
+        new_size = size;
+        host::SetBeforeReadHook([](int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_size == kWidth * kHeight) {
+                ASSERT_EQ(::truncate(target.c_str(), new_size), 0);
+            }
+        });
+        CorvaleWzCgCl picture(AnsiString(dir / "x.cg"));
+        host::SetBeforeReadHook(nullptr);
+        EXPECT_FALSE(picture.IsValid()) << size << " bytes";
+        EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
+        EXPECT_EQ(picture.GetBitmap()->Height(), kHeight) << size << " bytes";
+    }
+}
+
+// The loader takes a pixel file in one request and asks past the end of a
+// short one; the colour reader takes a byte first, then the rest in bulk.
+TEST_F(LoaderTest, AFileStreamGivesEveryByteOnceAndReadsTheEndOnce) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t first_bytes; // taken one at a time before the requests
+        std::size_t request, again;
+        std::size_t got, got_again;
+        int max_reads; // read(2) calls in all: the end is read once
+    };
+    const Case cases[] = {
+        {"a pixel file in one request", 14080, 0, 14080, 10, 14080, 0, 2},
+        {"past the end of a short file", 5000, 0, 14080, 14080, 5000, 0, 2},
+        {"an empty file", 0, 0, 14080, 1, 0, 0, 1},
+        {"from the buffer after a byte", 20000, 1, 14080, 10, 14080, 10, 1},
+        {"the buffer, then the rest straight", 40000, 100, 30000, 100, 30000, 100, 3},
+        {"small requests through the buffer", 1000, 0, 50, 2000, 50, 950, 2},
+        {"colours after their first byte", 512, 1, 511, 1, 511, 0, 2},
+    };
+    static int reads;
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(c.size);
+        for (std::size_t i = 0; i < c.size; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+        test::WriteFile(dir / "f", bytes);
+        reads = 0;
+        host::SetBeforeReadHook([](int) { ++reads; });
+        std::vector<char> out;
+        {
+            host::RegularFileStream s((dir / "f").c_str());
+            ASSERT_TRUE(s.is_open()) << c.name;
+            for (std::size_t i = 0; i < c.first_bytes; ++i)
+                out.push_back(static_cast<char>(s.rdbuf()->sbumpc()));
+            for (const auto& [request, expected] :
+                 {std::pair{c.request, c.got}, std::pair{c.again, c.got_again}}) {
+                std::vector<char> part(request, '\x55');
+                const auto got =
+                    s.rdbuf()->sgetn(part.data(), static_cast<std::streamsize>(request));
+                EXPECT_EQ(got, static_cast<std::streamsize>(expected)) << c.name;
+                out.insert(out.end(), part.begin(),
+                           part.begin() + std::min<std::streamsize>(got, request));
+                // Nothing written past what was read.
+                EXPECT_TRUE(std::all_of(part.begin() + got, part.end(), [](char b) {
+                    return b == '\x55';
+                })) << c.name;
+            }
+        }
+        host::SetBeforeReadHook(nullptr);
+        EXPECT_LE(reads, c.max_reads) << c.name;
+        ASSERT_LE(out.size(), bytes.size()) << c.name;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin(), [](char a, unsigned char b) {
+            return static_cast<unsigned char>(a) == b;
+        })) << c.name;
+    }
+}
+
 TEST_F(LoaderTest, TheEmptyPathNamesDotFilesInTheCurrentFolder) {
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -300,4 +386,29 @@ TEST_F(LoaderTest, AListingHandedInIsTrustedAndTheFolderNotReadAgain) {
     std::filesystem::rename(dir / "A1.cg", dir / "A1.CG");
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(dir / "A1.cg"), *listing).IsValid());
     EXPECT_TRUE(CorvaleWzCgCl(AnsiString(dir / "A1.cg")).IsValid());
+}
+
+// The exact name wins whenever something has it, even what is no file.
+TEST_F(LoaderTest, AnExactNameThatIsNoFileIsNotPassedOverForAnother) {
+    for (const bool colour : {true, false}) {
+        for (const bool fifo : {true, false}) {
+            for (const bool with_listing : {false, true}) {
+                const test::TempDir folder;
+                WritePairIn(folder, "A1.CG", "A1.CL");
+                const std::string exact = folder / (colour ? "A1.cl" : "A1.cg");
+                ASSERT_EQ(fifo ? mkfifo(exact.c_str(), 0600) : mkdir(exact.c_str(), 0700), 0);
+                const auto listing = host::FolderListing::Read(folder.path());
+                ASSERT_TRUE(listing);
+                const AnsiString given(folder / "A1.cg");
+                const CorvaleWzCgCl picture =
+                    with_listing ? CorvaleWzCgCl(given, *listing) : CorvaleWzCgCl(given);
+                const std::string name = std::string(colour ? "colour " : "pixel ") +
+                                         (fifo ? "FIFO" : "folder") +
+                                         (with_listing ? ", listed" : "");
+                EXPECT_FALSE(picture.IsValid()) << name;
+                EXPECT_EQ(picture.GetBitmap()->Width(), colour ? kWidth : 0) << name;
+                EXPECT_EQ(BitmapPalette(picture)[0].peRed, colour ? 255 : 0) << name;
+            }
+        }
+    }
 }
