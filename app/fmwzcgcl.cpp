@@ -1,6 +1,7 @@
 #include "app/fmwzcgcl.h"
 
 #include "rtl/code_page.h"
+#include "vcl/clipbrd.h"
 #include "win/shell.h"
 
 #include <iostream>
@@ -88,6 +89,13 @@ void TForm1::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     using folder_order::Step;
+    // Ctrl+C copies the picture as it is, at 1x.
+    if (Key == 'C' && Shift == TShiftState{ssCtrl}) {
+        Key = 0;
+        if (FCgCl != nullptr && FCgCl->IsValid())
+            Clipboard()->Assign(FCgCl->GetBitmap());
+        return;
+    }
     // Keys with Ctrl or Alt belong to shortcuts, now or later.
     if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
         return;
@@ -109,6 +117,29 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     case VK_END:
         step = Step::Last;
         break;
+    case VK_OEM_PLUS:
+    case VK_ADD:
+        Key = 0;
+        SetZoom(Zoom() + 1);
+        return;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+        Key = 0;
+        SetZoom(Zoom() - 1);
+        return;
+    case '0':
+        Key = 0;
+        SetZoom(1);
+        return;
+    case 'F':
+    case VK_F11:
+        Key = 0;
+        SetFullScreen(!FullScreen());
+        return;
+    case VK_ESCAPE:
+        Key = 0;
+        SetFullScreen(false);
+        return;
     default:
         return;
     }

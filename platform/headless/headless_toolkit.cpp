@@ -69,6 +69,11 @@ void HeadlessToolkit::RunMessageLoop() {
     ran_dry_ = !run(true);
 }
 
+void HeadlessToolkit::SetScreen(int width, int height, const TRect& available) {
+    screen_ = {width, height};
+    available_ = available;
+}
+
 std::optional<std::string> HeadlessToolkit::RunOpenDialog(const OpenDialogRequest& request) {
     dialogs_.push_back(request);
     if (answers_.empty())
@@ -86,7 +91,41 @@ HeadlessWindow::HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events)
 HeadlessWindow::~HeadlessWindow() { std::erase(toolkit_.windows_, this); }
 
 int HeadlessWindow::ClientHeight() const {
-    return std::max(0, height_ - (menu_ != nullptr ? kMenuBarHeight : 0));
+    return std::max(0, height_ - (menu_ != nullptr && !full_screen_ ? kMenuBarHeight : 0));
+}
+
+void HeadlessWindow::SetClientSize(int width, int height) {
+    height += menu_ != nullptr ? kMenuBarHeight : 0;
+    // As a window manager keeps a growing window on the screen.
+    const TRect& area = toolkit_.AvailableArea();
+    const int left = std::max(area.Left, std::min(left_, area.Right - width));
+    const int top = std::max(area.Top, std::min(top_, area.Bottom - height));
+    SetBounds(left, top, width, height);
+}
+
+Size HeadlessWindow::MaxClientSize() const {
+    const TRect& area = toolkit_.AvailableArea();
+    return {area.Width(), area.Height() - (menu_ != nullptr ? kMenuBarHeight : 0)};
+}
+
+void HeadlessWindow::SetFullScreen(bool full_screen) {
+    if (full_screen == full_screen_)
+        return;
+    full_screen_ = full_screen;
+    if (full_screen_) {
+        windowed_ = Rect(left_, top_, left_ + width_, top_ + height_);
+        SetBounds(0, 0, toolkit_.ScreenSize().width, toolkit_.ScreenSize().height);
+    } else {
+        SetBounds(windowed_.Left, windowed_.Top, windowed_.Width(), windowed_.Height());
+    }
+}
+
+void HeadlessWindow::SetView(const SurfaceView& view) {
+    if (view == view_)
+        return;
+    view_ = view;
+    if (visible_)
+        pending_.assign(1, Rect(0, 0, ClientWidth(), ClientHeight()));
 }
 
 void HeadlessWindow::SetBounds(int left, int top, int width, int height) {
@@ -126,8 +165,10 @@ void HeadlessWindow::resize_screen() {
 }
 
 void HeadlessWindow::Update(const TRect& area) {
-    if (visible_ && !area.IsEmpty())
-        pending_.push_back(area);
+    const Surface& surface = events_.ClientSurface();
+    const TRect shown = ClientAreaOf(view_, {surface.Width(), surface.Height()}, area);
+    if (visible_ && !shown.IsEmpty())
+        pending_.push_back(shown);
 }
 
 void HeadlessWindow::paint() {
@@ -136,14 +177,24 @@ void HeadlessWindow::paint() {
     ++paints_;
     events_.Paint();
     const Surface& surface = events_.ClientSurface();
-    const TRect whole = Rect(0, 0, std::min(surface.Width(), screen_.Width()),
-                             std::min(surface.Height(), screen_.Height()));
+    const Size size{surface.Width(), surface.Height()};
+    const TRect screen = Rect(0, 0, screen_.Width(), screen_.Height());
+    // Where the surface shows, and from which of its pixels.
+    const TRect shown = ClientAreaOf(view_, size, Rect(0, 0, size.width, size.height));
+    const TRect source = SurfaceAreaOf(view_, size, shown);
+    const int k = std::max(view_.zoom, 1);
     for (const TRect& area : areas) {
-        const TRect part = Intersect(area, whole);
-        for (int y = part.Top; y < part.Bottom; ++y)
-            std::copy_n(surface.Pixels() + static_cast<std::size_t>(y) * surface.Width() +
-                            part.Left,
-                        part.Width(), screen_.Row(y) + part.Left);
+        if (!view_.part.IsEmpty()) {
+            const TRect all = Intersect(area, screen);
+            for (int y = all.Top; y < all.Bottom; ++y)
+                std::fill_n(screen_.Row(y) + all.Left, all.Width(), view_.background);
+        }
+        const TRect part = Intersect(Intersect(area, screen), shown);
+        for (int y = part.Top; y < part.Bottom; ++y) {
+            const int sy = source.Top + (y - shown.Top) / k;
+            for (int x = part.Left; x < part.Right; ++x)
+                screen_.Row(y)[x] = surface.Pixel(source.Left + (x - shown.Left) / k, sy);
+        }
     }
 }
 
@@ -195,6 +246,10 @@ void HeadlessWindow::PressKey(const KeyStroke& key) {
         }
         events_.KeyDown(VirtualKeyOf(key.key), ShiftStateOf(key));
     });
+}
+
+void HeadlessWindow::TurnWheel(int delta, bool ctrl) {
+    post([this, delta, ctrl] { events_.MouseWheel(delta, ShiftStateOf({Key::None, ctrl})); });
 }
 
 void HeadlessWindow::Drop(std::vector<std::string> names) {

@@ -45,6 +45,13 @@ public:
     }
     // The last message loop ended because the script ran out, not by a quit.
     bool RanDry() const { return ran_dry_; }
+    // The screen the windows are on, 1024 x 768 unless set, and the part of
+    // it that windows may take (all of it unless set).
+    void SetScreen(int width, int height, const TRect& available);
+    Size ScreenSize() const { return screen_; }
+    const TRect& AvailableArea() const { return available_; }
+    // Every image put on the clipboard, in order.
+    const std::vector<Surface>& ClipboardImages() const { return clipboard_; }
 
     void Start() override { started_ = true; }
     void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
@@ -55,6 +62,7 @@ public:
         error_boxes_.emplace_back(title.str(), message.str());
     }
     std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override;
+    void SetClipboardImage(const Surface& image) override { clipboard_.push_back(image); }
 
 private:
     friend class HeadlessWindow;
@@ -68,6 +76,9 @@ private:
     std::vector<OpenDialogRequest> dialogs_;
     std::vector<std::pair<std::string, std::string>> error_boxes_;
     IconImage icon_;
+    Size screen_{1024, 768};
+    TRect available_ = Rect(0, 0, 1024, 768);
+    std::vector<Surface> clipboard_;
     bool started_ = false;
     bool quit_ = false;
     bool ran_dry_ = false;
@@ -88,6 +99,8 @@ public:
     // Chooses the first menu item whose shortcut is this key; a key no
     // shortcut takes goes to the form.
     void PressKey(const KeyStroke& key);
+    // Turns the wheel by delta 120ths of a notch over the window.
+    void TurnWheel(int delta, bool ctrl);
     void Drop(std::vector<std::string> names);
 
     const AnsiString& Caption() const { return caption_; }
@@ -95,6 +108,8 @@ public:
     int Top() const { return top_; }
     bool Visible() const { return visible_; }
     bool AcceptsFiles() const { return accepts_files_; }
+    bool FullScreen() const { return full_screen_; }
+    const SurfaceView& View() const { return view_; }
     TMainMenu* Menu() const { return menu_; }
     int ClientWidth() const { return width_; }
     int ClientHeight() const;
@@ -106,6 +121,10 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     int Width() const override { return width_; }
     int Height() const override { return height_; }
+    void SetClientSize(int width, int height) override;
+    Size MaxClientSize() const override;
+    void SetFullScreen(bool full_screen) override;
+    void SetView(const SurfaceView& view) override;
     void SetMenu(TMainMenu* menu) override { menu_ = menu; }
     void SetVisible(bool visible) override;
     void Update(const TRect& area) override;
@@ -125,6 +144,9 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = false;
     bool accepts_files_ = false;
+    bool full_screen_ = false;
+    TRect windowed_; // the bounds before full screen
+    SurfaceView view_;
     TMainMenu* menu_ = nullptr;
     std::vector<TRect> pending_;
     Surface screen_;

@@ -222,6 +222,8 @@ public:
         return RunQtOpenDialog(request);
     }
 
+    void SetClipboardImage(const Surface& image) override { SetQtClipboardImage(image); }
+
 private:
     std::unique_ptr<QApplication> app_;
     // QApplication keeps argc and argv for its whole life.

@@ -1,18 +1,22 @@
 #include "qt/qt_window.h"
 
-#include "vcl/menus.h"
 #include "rtl/sys_utils.h"
 #include "uri/uri_list.h"
+#include "vcl/menus.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <utility>
@@ -42,11 +46,18 @@ constexpr std::pair<Key, Qt::Key> kNamedKeys[] = {
     {Key::Down, Qt::Key_Down},
     {Key::Insert, Qt::Key_Insert},
     {Key::Delete, Qt::Key_Delete},
+    {Key::Plus, Qt::Key_Plus},
+    {Key::Plus, Qt::Key_Equal},
+    {Key::Minus, Qt::Key_Minus},
 };
 
-Key key_of(int qt_key) {
+Key key_of(int qt_key, bool keypad) {
     if ((qt_key >= 'A' && qt_key <= 'Z') || (qt_key >= '0' && qt_key <= '9'))
         return static_cast<Key>(qt_key);
+    if (keypad && qt_key == Qt::Key_Plus)
+        return Key::NumpadPlus;
+    if (keypad && qt_key == Qt::Key_Minus)
+        return Key::NumpadMinus;
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24)
         return static_cast<Key>(static_cast<int>(Key::F1) + (qt_key - Qt::Key_F1));
     for (const auto& [ours, theirs] : kNamedKeys)
@@ -87,6 +98,25 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    void SetView(const SurfaceView& view) {
+        if (view == view_)
+            return;
+        view_ = view;
+        update();
+    }
+
+    // A changed area of the surface: the part of the client area that shows it.
+    void UpdateSurface(const TRect& area) {
+        if (view_ == SurfaceView{}) {
+            update(area.Left, area.Top, area.Width(), area.Height());
+            return;
+        }
+        const Surface& surface = events_.ClientSurface();
+        const TRect r = ClientAreaOf(view_, {surface.Width(), surface.Height()}, area);
+        if (!r.IsEmpty())
+            update(r.Left, r.Top, r.Width(), r.Height());
+    }
+
 protected:
     void resizeEvent(QResizeEvent*) override { events_.Resized(width(), height()); }
 
@@ -95,14 +125,33 @@ protected:
         const Surface& surface = events_.ClientSurface();
         const QImage image(reinterpret_cast<const uchar*>(surface.Pixels()), surface.Width(),
                            surface.Height(), surface.Width() * 4, QImage::Format_RGB32);
-        // No smoothing: on a scaled screen every pixel becomes a crisp block.
+        // No smoothing: on a scaled screen and zoomed every pixel becomes a
+        // crisp block.
         QPainter painter(this);
-        for (const QRect& r : event->region())
-            painter.drawImage(r, image, r);
+        if (view_ == SurfaceView{}) {
+            for (const QRect& r : event->region())
+                painter.drawImage(r, image, r);
+            return;
+        }
+        const Size size{surface.Width(), surface.Height()};
+        for (const QRect& r : event->region()) {
+            if (!view_.part.IsEmpty())
+                painter.fillRect(r, QColor::fromRgb(view_.background));
+            // The whole blocks that cover r; Qt cuts them to the region.
+            const TRect source = SurfaceAreaOf(
+                view_, size, Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
+            if (source.IsEmpty())
+                continue;
+            const TRect target = ClientAreaOf(view_, size, source);
+            painter.drawImage(QRect(target.Left, target.Top, target.Width(), target.Height()),
+                              image,
+                              QRect(source.Left, source.Top, source.Width(), source.Height()));
+        }
     }
 
 private:
     WindowEvents& events_;
+    SurfaceView view_;
 };
 
 class FormWindow final : public QWidget, public NativeWindow {
@@ -127,6 +176,51 @@ public:
     int Width() const override { return width(); }
     int Height() const override { return height(); }
 
+    void SetClientSize(int width, int height) override {
+        const QSize size(width, height + bar_height(width));
+        // A window that grows past the screen's edge moves back onto it,
+        // frame and all, as far as it fits.
+        if (const QScreen* on = screen(); on != nullptr && isVisible()) {
+            const QRect area = on->availableGeometry();
+            const QRect frame = frameGeometry();
+            const QSize outer = size + frame.size() - geometry().size();
+            const int left =
+                std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
+            const int top =
+                std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
+            if (left != frame.left() || top != frame.top())
+                move(left, top);
+        }
+        resize(size);
+        layout_children();
+    }
+
+    Size MaxClientSize() const override {
+        const QScreen* on = screen();
+        if (on == nullptr)
+            return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        // The frame is known once the window manager has put it round the window.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QRect area = on->availableGeometry();
+        const int width = area.width() - frame.width();
+        return {width, area.height() - frame.height() - bar_height(width)};
+    }
+
+    void SetFullScreen(bool full_screen) override {
+        full_screen_ = full_screen;
+        if (menu_bar_ != nullptr)
+            menu_bar_->setVisible(!full_screen_);
+        // The window manager makes it full screen and, on leaving, puts the
+        // window back as it was.
+        if (full_screen_)
+            showFullScreen();
+        else
+            showNormal();
+        layout_children();
+    }
+
+    void SetView(const SurfaceView& view) override { client_->SetView(view); }
+
     void SetMenu(TMainMenu* menu) override {
         delete menu_bar_;
         menu_bar_ = nullptr;
@@ -142,9 +236,7 @@ public:
 
     void SetVisible(bool visible) override { QWidget::setVisible(visible); }
 
-    void Update(const TRect& area) override {
-        client_->update(area.Left, area.Top, area.Width(), area.Height());
-    }
+    void Update(const TRect& area) override { client_->UpdateSurface(area); }
 
     void SetAcceptFiles(bool accept) override { setAcceptDrops(accept); }
 
@@ -164,7 +256,7 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        const Key key = key_of(event->key());
+        const Key key = key_of(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
         if (key == Key::None) {
             QWidget::keyPressEvent(event);
             return;
@@ -173,6 +265,15 @@ protected:
         events_.KeyDown(VirtualKeyOf(key),
                         ShiftStateOf({key, (m & Qt::ControlModifier) != 0,
                                       (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0}));
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        const Qt::KeyboardModifiers m = event->modifiers();
+        events_.MouseWheel(
+            event->angleDelta().y(),
+            ShiftStateOf({Key::None, (m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0,
+                          (m & Qt::AltModifier) != 0}));
+        event->accept();
     }
 
     // The viewer only reads what is dropped: every drop is taken as a copy,
@@ -221,26 +322,39 @@ private:
                          [this, item] { events_.MenuItemChosen(item); });
     }
 
+    // The menu bar's height at that width; none in full screen.
+    int bar_height(int width) const {
+        if (menu_bar_ == nullptr || full_screen_)
+            return 0;
+        const int height = menu_bar_->heightForWidth(width);
+        return height >= 0 ? height : menu_bar_->sizeHint().height();
+    }
+
     void layout_children() {
-        int bar_height = 0;
-        if (menu_bar_ != nullptr) {
-            bar_height = menu_bar_->heightForWidth(width());
-            if (bar_height < 0)
-                bar_height = menu_bar_->sizeHint().height();
-            menu_bar_->setGeometry(0, 0, width(), bar_height);
-        }
-        client_->setGeometry(0, bar_height, width(), std::max(0, height() - bar_height));
+        const int bar = bar_height(width());
+        if (menu_bar_ != nullptr && !full_screen_)
+            menu_bar_->setGeometry(0, 0, width(), bar);
+        client_->setGeometry(0, bar, width(), std::max(0, height() - bar));
     }
 
     WindowEvents& events_;
     ClientArea* client_;
     QMenuBar* menu_bar_ = nullptr;
+    bool full_screen_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<NativeWindow> CreateQtWindow(WindowEvents& events) {
     return std::make_unique<FormWindow>(events);
+}
+
+void SetQtClipboardImage(const Surface& image) {
+    // A copy: the clipboard keeps the image after the surface is gone.
+    QGuiApplication::clipboard()->setImage(QImage(reinterpret_cast<const uchar*>(image.Pixels()),
+                                                  image.Width(), image.Height(), image.Width() * 4,
+                                                  QImage::Format_RGB32)
+                                               .copy());
 }
 
 } // namespace host

@@ -9,5 +9,6 @@
 namespace host {
 
 std::unique_ptr<NativeWindow> CreateQtWindow(WindowEvents& events);
+void SetQtClipboardImage(const Surface& image);
 
 } // namespace host

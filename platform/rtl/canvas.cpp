@@ -105,16 +105,17 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     const auto edge = [](int from, int size) {
         return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
     };
-    for_each_visible_part(
-        Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height())), [&](const TRect& part) {
-            for (int row = part.Top; row < part.Bottom; ++row) {
-                const auto* src =
-                    static_cast<const BYTE*>(bitmap->ScanLine(row - y)) + (part.Left - x);
-                std::uint32_t* dst = surface_.Row(row) + part.Left;
-                for (int col = part.Left; col < part.Right; ++col)
-                    *dst++ = lut[*src++];
-            }
-        });
+    const TRect area = Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height()));
+    for_each_visible_part(area, [&](const TRect& part) {
+        for (int row = part.Top; row < part.Bottom; ++row) {
+            const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) + (part.Left - x);
+            std::uint32_t* dst = surface_.Row(row) + part.Left;
+            for (int col = part.Left; col < part.Right; ++col)
+                *dst++ = lut[*src++];
+        }
+    });
+    if (on_drawn)
+        on_drawn(area, true);
 }
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -123,4 +124,6 @@ void TCanvas::FillRect(const TRect& rect) {
         for (int row = part.Top; row < part.Bottom; ++row)
             std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
     });
+    if (on_drawn)
+        on_drawn(rect, false);
 }

@@ -48,6 +48,7 @@ std::vector<TRect> newly_exposed(const TRect& before, const TRect& after) {
 TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods)
     : TComponent(AOwner), canvas_(surface_) {
     surface_.on_changed = [this](const TRect& area) { surface_changed(area); };
+    canvas_.on_drawn = [this](const TRect& area, bool bitmap) { canvas_drawn(area, bitmap); };
     const std::string_view text = host::FindResource(class_name);
     if (text.empty())
         throw EReadError(AnsiString("Resource ") + class_name + " not found");
@@ -132,6 +133,7 @@ host::NativeWindow& TForm::native() {
         native_->SetCaption(caption_);
         native_->SetMenu(menu_);
         native_->SetBounds(left_, top_, width_, height_);
+        native_->SetView(view_);
     }
     return *native_;
 }
@@ -196,22 +198,130 @@ void TForm::Showing() {
 
 void TForm::Resized(int client_width, int client_height) {
     event_boundary([&] {
-        const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
-        try {
-            surface_.Resize(client_width, client_height, host::ColorToRgb(Color));
-        } catch (const std::bad_alloc&) {
-            // A window too large for the memory there is: show nothing of
-            // ours rather than end, and paint all of it anew once a size
-            // fits again.
-            surface_.Resize(0, 0, 0);
-            invalid_.clear();
+        client_ = {client_width, client_height};
+        if (full_screen_)
+            zoom_ = fit_zoom_ && !picture_.IsEmpty() ? fitting_zoom(client_)
+                                                     : std::min(zoom_, MaxZoom());
+        if (!resize_surface(false))
             return;
-        }
-        for (const TRect& part : newly_exposed(before, Rect(0, 0, client_width, client_height)))
-            InvalidateRect(part);
         if (OnResize)
             OnResize(this);
     });
+}
+
+bool TForm::resize_surface(bool keep_larger) {
+    const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
+    // Whole blocks cover the client area; the last ones may be cut at its edge.
+    int width = (client_.width + zoom_ - 1) / zoom_;
+    int height = (client_.height + zoom_ - 1) / zoom_;
+    if (keep_larger) {
+        width = std::max(width, surface_.Width());
+        height = std::max(height, surface_.Height());
+    }
+    try {
+        surface_.Resize(width, height, host::ColorToRgb(Color));
+    } catch (const std::bad_alloc&) {
+        // A window too large for the memory there is: show nothing of ours
+        // rather than end, and paint all of it anew once a size fits again.
+        surface_.Resize(0, 0, 0);
+        invalid_.clear();
+        update_view();
+        return false;
+    }
+    update_view();
+    for (const TRect& part : newly_exposed(before, Rect(0, 0, width, height)))
+        InvalidateRect(part);
+    return true;
+}
+
+void TForm::update_view() {
+    host::SurfaceView view;
+    view.zoom = zoom_;
+    const TRect part = Intersect(picture_, Rect(0, 0, surface_.Width(), surface_.Height()));
+    if (full_screen_ && !part.IsEmpty()) {
+        view.part = part;
+        view.left = (client_.width - part.Width() * zoom_) / 2;
+        view.top = (client_.height - part.Height() * zoom_) / 2;
+        view.background = host::ColorToRgb(Color);
+    }
+    if (view == view_)
+        return;
+    view_ = view;
+    if (native_ != nullptr)
+        native_->SetView(view_);
+}
+
+int TForm::fitting_zoom(const host::Size& room) const {
+    // Outside full screen the picture shows from the client area's corner.
+    const int width = full_screen_ ? picture_.Width() : picture_.Right;
+    const int height = full_screen_ ? picture_.Height() : picture_.Bottom;
+    if (picture_.IsEmpty() || width <= 0 || height <= 0)
+        return kMaxZoom;
+    return std::clamp(std::min(room.width / width, room.height / height), 1, kMaxZoom);
+}
+
+int TForm::MaxZoom() const {
+    if (full_screen_)
+        return fitting_zoom(client_);
+    return native_ != nullptr ? fitting_zoom(native_->MaxClientSize()) : kMaxZoom;
+}
+
+void TForm::SetZoom(int factor) {
+    factor = std::clamp(factor, 1, MaxZoom());
+    if (full_screen_)
+        fit_zoom_ = false;
+    if (factor == zoom_)
+        return;
+    if (!full_screen_ && zoom_ == 1)
+        client_at_1x_ = client_;
+    zoom_ = factor;
+    resize_surface(true);
+    if (full_screen_ || native_ == nullptr)
+        return;
+    if (zoom_ == 1) {
+        if (client_at_1x_.width > 0 && client_at_1x_.height > 0)
+            native_->SetClientSize(client_at_1x_.width, client_at_1x_.height);
+    } else if (!picture_.IsEmpty()) {
+        native_->SetClientSize(std::max(client_at_1x_.width, picture_.Right * zoom_),
+                               std::max(client_at_1x_.height, picture_.Bottom * zoom_));
+    }
+}
+
+void TForm::SetFullScreen(bool full_screen) {
+    if (full_screen == full_screen_)
+        return;
+    full_screen_ = full_screen;
+    if (full_screen_) {
+        windowed_zoom_ = zoom_;
+        fit_zoom_ = true;
+    } else {
+        zoom_ = windowed_zoom_;
+    }
+    // The window reports its new size, when the window manager has made
+    // it, and the factor follows.
+    native().SetFullScreen(full_screen_);
+    if (full_screen_ && !picture_.IsEmpty())
+        zoom_ = fitting_zoom(client_);
+    resize_surface(false);
+}
+
+void TForm::canvas_drawn(const TRect& area, bool bitmap) {
+    if (erasing_)
+        return;
+    TRect picture = picture_;
+    if (bitmap)
+        picture = area;
+    else if (!picture_.IsEmpty() && Intersect(area, picture_) == picture_)
+        picture = {};
+    if (picture == picture_)
+        return;
+    picture_ = picture;
+    if (full_screen_ && fit_zoom_ && !picture_.IsEmpty() && fitting_zoom(client_) != zoom_) {
+        zoom_ = fitting_zoom(client_);
+        resize_surface(false);
+        return;
+    }
+    update_view();
 }
 
 void TForm::Paint() {
@@ -230,8 +340,10 @@ void TForm::Paint() {
     event_boundary([&] {
         const TColor brush = canvas_.Brush->Color;
         canvas_.Brush->Color = Color;
+        erasing_ = true;
         for (const TRect& area : areas)
             canvas_.FillRect(area);
+        erasing_ = false;
         canvas_.Brush->Color = brush;
         canvas_.SetClip(areas);
         if (OnPaint)
@@ -254,6 +366,22 @@ void TForm::KeyDown(unsigned short key, TShiftState shift) {
     // the preview, as on Windows.
     if (KeyPreview && OnKeyDown)
         event_boundary([&] { OnKeyDown(this, key, shift); });
+}
+
+void TForm::MouseWheel(int delta, TShiftState shift) {
+    // Ctrl with the wheel zooms, one factor per notch; a fine-grained wheel
+    // adds up to notches.
+    if (!shift.Contains(ssCtrl)) {
+        wheel_ = 0;
+        return;
+    }
+    event_boundary([&] {
+        const long long turned = static_cast<long long>(wheel_) + delta;
+        wheel_ = static_cast<int>(turned % 120);
+        const long long notches = std::clamp(turned / 120, -1LL * kMaxZoom, 1LL * kMaxZoom);
+        if (notches != 0)
+            SetZoom(zoom_ + static_cast<int>(notches));
+    });
 }
 
 void TForm::FilesDropped(std::vector<std::string> names) {

@@ -38,8 +38,29 @@ public:
     void SetBounds(int left, int top, int width, int height);
     int Left() const { return left_; }
     int Top() const { return top_; }
+    // In the form's own pixels: zoomed, the window shows each as a block.
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
+
+    // Zoom by whole factors: the surface keeps the client area at 1x and the
+    // window shows every pixel as a Zoom() x Zoom() block. Outside full screen
+    // the window takes the size that shows the whole picture (the last bitmap
+    // drawn on the canvas, until a fill covers it) at that factor, and back
+    // at 1x the size it had at 1x.
+    static constexpr int kMaxZoom = 16;
+    int Zoom() const { return zoom_; }
+    // Clamped to 1..MaxZoom().
+    void SetZoom(int factor);
+    // kMaxZoom, or less where the picture would not fit: the screen's
+    // available area, or in full screen the screen.
+    int MaxZoom() const;
+    // Full screen hides the menu bar and centres the picture on Color at the
+    // largest factor that fits, until SetZoom chooses one; leaving it
+    // restores the window's size, place and factor.
+    bool FullScreen() const { return full_screen_; }
+    void SetFullScreen(bool full_screen);
+    // Where the picture is on the surface; empty when there is none.
+    TRect PictureArea() const { return picture_; }
 
     TCanvas* Canvas() { return &canvas_; }
     // What the client area shows.
@@ -98,17 +119,37 @@ private:
     bool CloseRequested() override;
     void MenuItemChosen(TMenuItem* item) override;
     void KeyDown(unsigned short key, TShiftState shift) override;
+    void MouseWheel(int delta, TShiftState shift) override;
     void FilesDropped(std::vector<std::string> names) override;
 
     host::NativeWindow& native();
     bool close_form();
     void surface_changed(const TRect& area);
+    void canvas_drawn(const TRect& area, bool bitmap);
+    // The surface to the client area at the zoom factor; false when the
+    // memory is not there. keep_larger (for a zoom) never shrinks it, so what
+    // it holds outlives zooming in and out.
+    bool resize_surface(bool keep_larger);
+    void update_view();
+    int fitting_zoom(const host::Size& room) const;
 
     AnsiString caption_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = false;
     // While a paint runs, what is drawn is what the window is about to show.
     bool painting_ = false;
+    // While a paint erases, the fill is the form's own, not a picture's end.
+    bool erasing_ = false;
+    host::Size client_; // in the window's pixels
+    host::Size client_at_1x_;
+    int zoom_ = 1;
+    int windowed_zoom_ = 1;
+    bool full_screen_ = false;
+    // In full screen the factor follows the screen until SetZoom.
+    bool fit_zoom_ = false;
+    TRect picture_;
+    host::SurfaceView view_;
+    int wheel_ = 0; // 120ths of a notch not yet turned into a factor
     TMainMenu* menu_ = nullptr;
     host::Surface surface_;
     TCanvas canvas_;

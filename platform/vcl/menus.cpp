@@ -31,10 +31,11 @@ namespace {
 
 // Virtual-key codes of the named keys.
 constexpr std::pair<int, Key> kNamedKeys[] = {
-    {0x08, Key::Backspace}, {0x09, Key::Tab},    {0x0D, Key::Return},   {0x1B, Key::Escape},
-    {0x20, Key::Space},     {0x21, Key::PageUp}, {0x22, Key::PageDown}, {0x23, Key::End},
-    {0x24, Key::Home},      {0x25, Key::Left},   {0x26, Key::Up},       {0x27, Key::Right},
-    {0x28, Key::Down},      {0x2D, Key::Insert}, {0x2E, Key::Delete},
+    {0x08, Key::Backspace}, {0x09, Key::Tab},        {0x0D, Key::Return},      {0x1B, Key::Escape},
+    {0x20, Key::Space},     {0x21, Key::PageUp},     {0x22, Key::PageDown},    {0x23, Key::End},
+    {0x24, Key::Home},      {0x25, Key::Left},       {0x26, Key::Up},          {0x27, Key::Right},
+    {0x28, Key::Down},      {0x2D, Key::Insert},     {0x2E, Key::Delete},      {0xBB, Key::Plus},
+    {0xBD, Key::Minus},     {0x6B, Key::NumpadPlus}, {0x6D, Key::NumpadMinus},
 };
 
 } // namespace

@@ -33,6 +33,10 @@ enum class Key : int {
     Down,
     Insert,
     Delete,
+    Plus,  // the key of '+' and '=' on the main keyboard
+    Minus, // the key of '-' on the main keyboard
+    NumpadPlus,
+    NumpadMinus,
     F1 = 0x200,
 };
 

@@ -2,7 +2,43 @@
 
 #include "rtl/sys_utils.h"
 
+#include <algorithm>
+
 namespace host {
+
+namespace {
+
+// The part of the surface the view shows.
+TRect shown_part(const SurfaceView& view, const Size& surface) {
+    const TRect whole = Rect(0, 0, surface.width, surface.height);
+    return view.part.IsEmpty() ? whole : Intersect(view.part, whole);
+}
+
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int ceil_div(int a, int b) { return -floor_div(-a, b); }
+
+} // namespace
+
+TRect ClientAreaOf(const SurfaceView& view, const Size& surface, const TRect& area) {
+    const TRect part = shown_part(view, surface);
+    const TRect shown = Intersect(area, part);
+    if (shown.IsEmpty())
+        return {};
+    const int k = std::max(view.zoom, 1);
+    const auto x = [&](int sx) { return view.left + (sx - part.Left) * k; };
+    const auto y = [&](int sy) { return view.top + (sy - part.Top) * k; };
+    return Rect(x(shown.Left), y(shown.Top), x(shown.Right), y(shown.Bottom));
+}
+
+TRect SurfaceAreaOf(const SurfaceView& view, const Size& surface, const TRect& client_area) {
+    const TRect part = shown_part(view, surface);
+    const int k = std::max(view.zoom, 1);
+    const TRect covered = Rect(part.Left + floor_div(client_area.Left - view.left, k),
+                               part.Top + floor_div(client_area.Top - view.top, k),
+                               part.Left + ceil_div(client_area.Right - view.left, k),
+                               part.Top + ceil_div(client_area.Bottom - view.top, k));
+    return Intersect(covered, part);
+}
 
 namespace {
 

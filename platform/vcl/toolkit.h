@@ -19,6 +19,33 @@ class TMenuItem;
 
 namespace host {
 
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// How a window shows its form's surface, which holds the form's pixels at 1x:
+// every surface pixel as a zoom x zoom block of the window's own pixels (so a
+// scaled screen multiplies it again), never smoothed. With part empty, the
+// whole surface from the client area's top-left corner. Otherwise only that
+// part of it, its top-left corner at (left, top) of the client area, and the
+// rest of the client area in background.
+struct SurfaceView {
+    int zoom = 1;
+    TRect part;
+    int left = 0;
+    int top = 0;
+    std::uint32_t background = 0;
+    friend bool operator==(const SurfaceView&, const SurfaceView&) = default;
+};
+
+// Where the view shows that area of a surface of that size, in the client
+// area's coordinates; empty when it does not show it.
+TRect ClientAreaOf(const SurfaceView& view, const Size& surface, const TRect& area);
+// The smallest area of the surface whose blocks cover that part of the client area.
+TRect SurfaceAreaOf(const SurfaceView& view, const Size& surface, const TRect& client_area);
+
 // A window's reports to its form. The form handles each inside the event
 // boundary, so no exception reaches the toolkit's own frames.
 class WindowEvents {
@@ -34,6 +61,9 @@ public:
     virtual void MenuItemChosen(TMenuItem* item) = 0;
     // A key that no menu shortcut took: its virtual-key code and modifiers.
     virtual void KeyDown(unsigned short key, TShiftState shift) = 0;
+    // The wheel turned by delta, in 120ths of a notch (positive away from the
+    // user), with these modifiers held.
+    virtual void MouseWheel(int delta, TShiftState shift) = 0;
     virtual void FilesDropped(std::vector<std::string> names) = 0;
     // The client area's pixels.
     virtual const Surface& ClientSurface() const = 0;
@@ -49,6 +79,17 @@ public:
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // Resizes the window so that its client area has this size; it moves only
+    // as far as it must to stay on the screen.
+    virtual void SetClientSize(int width, int height) = 0;
+    // The largest client area the window can have on its screen outside full
+    // screen: the screen's available area less the window's frame and menu bar.
+    virtual Size MaxClientSize() const = 0;
+    // Full screen, as the window manager makes it, without the menu bar;
+    // leaving it restores the window's size and place.
+    virtual void SetFullScreen(bool full_screen) = 0;
+    // How the client area shows the surface from now on.
+    virtual void SetView(const SurfaceView& view) = 0;
     // Rebuilds the menu bar from the menu's items; null removes it.
     virtual void SetMenu(TMainMenu* menu) = 0;
     virtual void SetVisible(bool visible) = 0;
@@ -82,6 +123,8 @@ public:
     virtual void ShowErrorBox(const AnsiString& title, const AnsiString& message) = 0;
     // The chosen name as bytes, or nothing when the user cancelled.
     virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
+    // Puts an image on the system's clipboard, pixel for pixel.
+    virtual void SetClipboardImage(const Surface& image) = 0;
 };
 
 // The toolkit the application runs on, which the entry chooses through

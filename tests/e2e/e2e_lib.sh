@@ -118,11 +118,12 @@ plain_qt() {
 
 # --- the X server -------------------------------------------------------------
 
-# Starts Xvfb and exports DISPLAY. Display numbers are tried from one derived
-# from BASE and our process id, so that runs in parallel mostly start apart;
-# Xvfb's lock file settles any collision.
-start_xvfb() { # BASE
-  local base=$(($1 + $$ % 500)) i n tries
+# Starts Xvfb, with a screen of SIZE (800x600 unless given), and exports
+# DISPLAY. Display numbers are tried from one derived from BASE and our
+# process id, so that runs in parallel mostly start apart; Xvfb's lock file
+# settles any collision.
+start_xvfb() { # BASE [SIZE]
+  local base=$(($1 + $$ % 500)) size=${2:-800x600} i n tries
   for ((i = 0; i < 100; i++)); do
     n=$((base + i))
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
@@ -131,7 +132,7 @@ start_xvfb() { # BASE
     # -noreset: by default the server resets whenever its last client leaves
     # (every xdpyinfo or xdotool call), and refuses connections meanwhile; a
     # viewer starting at that moment could not open the display.
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
     xvfb_pid=$!
     for ((tries = 0; tries < 200; tries++)); do
       alive "$xvfb_pid" || break

@@ -1,0 +1,353 @@
+// Zoom, full screen and copying of the main form on our in-memory backend:
+// which keys and wheel turns reach which factor, the window's size at each,
+// and what the form asks its window to show.
+#include "app/fmwzcgcl.h"
+#include "headless_support.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using host::Key;
+constexpr int kW = pairfile::kWidth;
+constexpr int kH = pairfile::kHeight;
+constexpr int kBar = host::HeadlessWindow::kMenuBarHeight;
+// Form1's window at 1x, as its resource gives it: 237 x 141 with the menu bar.
+constexpr int kClientW = 237;
+constexpr int kClientH = 141 - kBar;
+constexpr Key kF11 = static_cast<Key>(static_cast<int>(Key::F1) + 10);
+
+int IndexAt(int x, int y) { return (x * 5 + y * 11) % 256; }
+
+std::vector<unsigned> Words() {
+    std::vector<unsigned> words;
+    for (unsigned n = 0; n < 256; ++n)
+        words.push_back((n * 7 & 0x1F) | (n * 3 & 0x1F) << 5 | (n >> 3) << 10);
+    return words;
+}
+
+class ZoomTest : public test::HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        IsConsole = false;
+        test::WritePair(dir / "p", IndexAt, Words());
+    }
+    void TearDown() override {
+        HeadlessTest::TearDown();
+        Form1 = nullptr;
+        IsConsole = true;
+    }
+    void Start(std::string arg) {
+        std::vector<char*> argv = {program, arg.data()};
+        host::SetCommandLine(argv);
+        Application->CreateForm(Form1);
+        Form1->Show();
+        toolkit->ProcessEvents();
+    }
+    host::HeadlessWindow& Window() const { return WindowOf(Form1); }
+    void Press(Key key, bool ctrl = false, bool shift = false) {
+        Window().PressKey({key, ctrl, shift, false});
+        toolkit->ProcessEvents();
+    }
+    void Press(char key) { Press(static_cast<Key>(key)); }
+    void Wheel(int delta, bool ctrl) {
+        Window().TurnWheel(delta, ctrl);
+        toolkit->ProcessEvents();
+    }
+    // The client area in the window's own pixels.
+    std::pair<int, int> Client() const { return {Window().ClientWidth(), Window().ClientHeight()}; }
+    // The client area that shows the whole picture at factor k, never less than at 1x.
+    static std::pair<int, int> ClientAt(int k) {
+        return {std::max(kClientW, kW * k), std::max(kClientH, kH * k)};
+    }
+    // How many pixels of the window's screen differ from colour_at.
+    int ScreenMismatches(const std::function<std::uint32_t(int, int)>& colour_at) const {
+        const host::Surface& screen = Window().Screen();
+        int wrong = 0;
+        for (int y = 0; y < screen.Height(); ++y)
+            for (int x = 0; x < screen.Width(); ++x)
+                wrong += screen.Pixel(x, y) != colour_at(x, y);
+        return wrong;
+    }
+    static std::uint32_t PictureRgb(int x, int y) {
+        return test::RgbOfWord(Words()[IndexAt(x, y)]);
+    }
+
+    test::TempDir dir;
+    char program[7] = "vavava";
+};
+
+TEST_F(ZoomTest, KeysZoomByWholeFactorsAndTheWindowShowsTheWholePicture) {
+    Start(dir / "p.cg");
+    ASSERT_EQ(Client(), ClientAt(1));
+    const struct {
+        Key key;
+        bool ctrl;
+        bool shift;
+        int zoom;
+    } presses[] = {
+        {Key::Plus, false, false, 2},        // '='
+        {Key::Plus, false, true, 3},         // '+'
+        {Key::NumpadPlus, false, false, 4},  //
+        {Key::Minus, false, false, 3},       //
+        {Key::NumpadMinus, false, false, 2}, //
+        {Key::Plus, true, false, 2},         // Ctrl: not ours
+        {static_cast<Key>('0'), false, false, 1},
+        {Key::Minus, false, false, 1}, // no factor below 1
+        {Key::NumpadPlus, false, false, 2},
+        {static_cast<Key>('0'), false, false, 1},
+    };
+    for (const auto& p : presses) {
+        Press(p.key, p.ctrl, p.shift);
+        EXPECT_EQ(Form1->Zoom(), p.zoom) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(Client(), ClientAt(p.zoom)) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(Form1->ClientWidth(), (Client().first + p.zoom - 1) / p.zoom)
+            << "the surface holds the client area at 1x";
+    }
+    EXPECT_EQ(Form1->Width(), 237);
+    EXPECT_EQ(Form1->Height(), 141);
+    EXPECT_EQ(Form1->Menu(), Form1->MainMenu1);
+}
+
+TEST_F(ZoomTest, TheFactorStopsAtSixteenOrWhereTheWindowWouldLeaveTheScreen) {
+    const struct {
+        const char* screen;
+        int width, height;
+        TRect available;
+        int max_zoom;
+    } rows[] = {
+        {"1024 x 768", 1024, 768, Rect(0, 0, 1024, 768), 5},
+        {"a panel on the left", 1100, 768, Rect(100, 0, 1100, 768), 5},
+        {"no panel", 1100, 768, Rect(0, 0, 1100, 768), 6},
+        {"low, with the menu bar", 3000, 490, Rect(0, 0, 3000, 490), 5}, // (490 - 20) / 80
+        {"large", 4000, 3000, Rect(0, 0, 4000, 3000), 16},
+    };
+    for (const auto& row : rows) {
+        toolkit->SetScreen(row.width, row.height, row.available);
+        Start(dir / "p.cg");
+        for (int i = 0; i < 20; ++i)
+            Press(Key::Plus);
+        EXPECT_EQ(Form1->Zoom(), row.max_zoom) << row.screen;
+        EXPECT_EQ(Client(), ClientAt(row.max_zoom)) << row.screen;
+        const host::HeadlessWindow& w = Window();
+        EXPECT_GE(w.Left(), row.available.Left) << row.screen;
+        EXPECT_GE(w.Top(), row.available.Top) << row.screen;
+        EXPECT_LE(w.Left() + w.Width(), row.available.Right) << row.screen;
+        EXPECT_LE(w.Top() + w.Height(), row.available.Bottom) << row.screen;
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(ZoomTest, BackAt1xTheWindowHasItsSizeAt1xWhateverHappenedBetween) {
+    Start(dir / "p.cg");
+    Press(Key::Plus);
+    Press(Key::Plus);
+    Window().Resize(700, 300); // the user, while zoomed
+    toolkit->ProcessEvents();
+    EXPECT_EQ(Form1->Zoom(), 3);
+    Press(Key::Plus);
+    EXPECT_EQ(Client(), ClientAt(4)) << "a new factor sizes the window anew";
+    Press('0');
+    EXPECT_EQ(Form1->Width(), 237);
+    EXPECT_EQ(Form1->Height(), 141);
+    EXPECT_EQ(Form1->ClientWidth(), kClientW);
+    EXPECT_EQ(Window().View(), host::SurfaceView{}) << "1x shows the surface as it is";
+    EXPECT_EQ(ScreenMismatches([&](int x, int y) {
+                  return x < kW && y < kH ? PictureRgb(x, y) : host::ColorToRgb(clWindow);
+              }),
+              0);
+}
+
+TEST_F(ZoomTest, CtrlWithTheWheelZoomsOneFactorPerNotch) {
+    Start(dir / "p.cg");
+    const struct {
+        int delta;
+        bool ctrl;
+        int zoom;
+    } turns[] = {
+        {120, true, 2},  {240, true, 4},  {-120, true, 3}, {120, false, 3}, // no Ctrl: no zoom
+        {40, true, 3},   {40, true, 3},   {40, true, 4},                    // a fine wheel adds up
+        {-600, true, 1}, {-120, true, 1}, {120, true, 2},
+    };
+    for (const auto& t : turns) {
+        Wheel(t.delta, t.ctrl);
+        EXPECT_EQ(Form1->Zoom(), t.zoom) << "delta " << t.delta << (t.ctrl ? " with Ctrl" : "");
+        EXPECT_EQ(Client(), ClientAt(t.zoom)) << "delta " << t.delta;
+    }
+}
+
+TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
+    toolkit->SetScreen(1024, 768, Rect(0, 0, 1024, 730));
+    Start(dir / "p.cg");
+    Press(Key::Plus);
+    const host::HeadlessWindow& w = Window();
+    const TRect windowed = Rect(w.Left(), w.Top(), w.Left() + w.Width(), w.Top() + w.Height());
+    const auto centred = [](int k) {
+        host::SurfaceView view;
+        view.zoom = k;
+        view.part = Rect(0, 0, kW, kH);
+        view.left = (1024 - kW * k) / 2;
+        view.top = (768 - kH * k) / 2;
+        view.background = host::ColorToRgb(clWindow);
+        return view;
+    };
+
+    Press('F');
+    EXPECT_TRUE(Form1->FullScreen());
+    EXPECT_TRUE(w.FullScreen());
+    EXPECT_EQ(Client(), std::make_pair(1024, 768)) << "the menu bar hides";
+    EXPECT_EQ(Form1->Zoom(), 5);
+    EXPECT_EQ(w.View(), centred(5));
+    Press(Key::Minus);
+    EXPECT_EQ(w.View(), centred(4)) << "zoomed by hand";
+    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+    EXPECT_TRUE(Form1->LoadImage(dir / "p.cg"));
+    EXPECT_EQ(w.View(), centred(4)) << "a factor chosen by hand stays";
+    Press(Key::Plus);
+    Press(Key::Plus);
+    EXPECT_EQ(Form1->Zoom(), 5) << "no larger than the screen";
+    EXPECT_EQ(Client(), std::make_pair(1024, 768));
+
+    const struct {
+        Key key;
+        bool full_screen;
+    } presses[] = {
+        {Key::Escape, false}, {Key::Escape, false},          {kF11, true},
+        {kF11, false},        {static_cast<Key>('F'), true}, {static_cast<Key>('F'), false},
+    };
+    for (const auto& p : presses) {
+        Press(p.key);
+        EXPECT_EQ(Form1->FullScreen(), p.full_screen) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(w.FullScreen(), p.full_screen) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(Form1->Zoom(), p.full_screen ? 5 : 2) << "key " << static_cast<int>(p.key);
+        if (!p.full_screen) {
+            EXPECT_EQ(Rect(w.Left(), w.Top(), w.Left() + w.Width(), w.Top() + w.Height()),
+                      windowed);
+            EXPECT_EQ(Client(), ClientAt(2));
+        }
+    }
+}
+
+TEST_F(ZoomTest, AFailedLoadWhileZoomedFillsTheWholeClientArea) {
+    const std::uint32_t face = host::ColorToRgb(clBtnFace);
+    for (const bool full_screen : {false, true}) {
+        Start(dir / "p.cg");
+        Press(Key::Plus);
+        Press(Key::Plus);
+        if (full_screen)
+            Press('F');
+        EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+        toolkit->ProcessEvents();
+        EXPECT_EQ(ScreenMismatches([&](int, int) { return face; }), 0)
+            << (full_screen ? "in full screen" : "in a window");
+        // A valid picture comes back at the same factor.
+        EXPECT_TRUE(Form1->LoadImage(dir / "p.cg"));
+        toolkit->ProcessEvents();
+        const int k = Form1->Zoom();
+        const host::SurfaceView& view = Window().View();
+        EXPECT_EQ(ScreenMismatches([&](int x, int y) {
+                      const int px = (x - view.left) / k, py = (y - view.top) / k;
+                      if (x >= view.left && y >= view.top && px < kW && py < kH)
+                          return PictureRgb(px, py);
+                      return full_screen ? host::ColorToRgb(clWindow) : face;
+                  }),
+                  0)
+            << (full_screen ? "in full screen" : "in a window");
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+// The fill of a failed load stays through zooming in and out, as it stays at
+// 1x until its area is painted anew.
+TEST_F(ZoomTest, WithoutAPictureTheFactorChangesButNotTheWindowNorTheFill) {
+    const std::uint32_t face = host::ColorToRgb(clBtnFace);
+    Start(dir / "p.cg");
+    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+    for (const char key : {'+', '+', '-', '0'}) {
+        Press(key == '+' ? Key::Plus : key == '-' ? Key::Minus : static_cast<Key>(key));
+        EXPECT_EQ(Client(), ClientAt(1)) << key;
+        EXPECT_EQ(ScreenMismatches([&](int, int) { return face; }), 0) << key;
+    }
+    EXPECT_EQ(Form1->Zoom(), 1);
+}
+
+TEST_F(ZoomTest, TheFactorStaysWhileSteppingThroughAFolder) {
+    test::WritePair(
+        dir / "q", [](int x, int y) { return (x + y) % 7; }, Words());
+    Start(dir / "p.cg");
+    Press(Key::Plus);
+    Press(Key::Plus);
+    Press(Key::Right);
+    EXPECT_EQ(Window().Caption(), AnsiString("vavaVA - " + dir / "q.cg"));
+    EXPECT_EQ(Form1->Zoom(), 3);
+    EXPECT_EQ(Client(), ClientAt(3));
+    Press('F');
+    Press(Key::Left);
+    EXPECT_EQ(Window().Caption(), AnsiString("vavaVA - " + dir / "p.cg"));
+    EXPECT_EQ(Form1->Zoom(), 5);
+    EXPECT_TRUE(Form1->FullScreen());
+}
+
+TEST_F(ZoomTest, CtrlCCopiesThePictureAt1x) {
+    Start(dir / "p.cg");
+    Press(Key::Plus);
+    Press(Key::Plus);
+    Press(static_cast<Key>('C'), true);
+    ASSERT_EQ(toolkit->ClipboardImages().size(), 1u);
+    const host::Surface& image = toolkit->ClipboardImages()[0];
+    ASSERT_EQ(image.Width(), kW);
+    ASSERT_EQ(image.Height(), kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            wrong += image.Pixel(x, y) != PictureRgb(x, y);
+    EXPECT_EQ(wrong, 0);
+
+    Press(static_cast<Key>('C')); // no Ctrl: not a copy
+    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+    Press(static_cast<Key>('C'), true); // no picture: the clipboard keeps what it has
+    EXPECT_EQ(toolkit->ClipboardImages().size(), 1u);
+}
+
+// Where a view shows a surface area, and which surface pixels a client area needs.
+TEST(SurfaceViewTest, MapsBetweenSurfaceAndClientArea) {
+    host::SurfaceView zoomed;
+    zoomed.zoom = 3;
+    host::SurfaceView centred = zoomed;
+    centred.part = Rect(10, 5, 30, 25);
+    centred.left = 100;
+    centred.top = 50;
+    const host::Size surface{40, 30};
+    const struct {
+        const char* name;
+        const host::SurfaceView& view;
+        TRect area;   // of the surface
+        TRect client; // where it shows
+        TRect needed; // the surface area that covers client
+    } rows[] = {
+        {"1x", host::SurfaceView{}, Rect(2, 3, 7, 9), Rect(2, 3, 7, 9), Rect(2, 3, 7, 9)},
+        {"1x, cut at the edge", host::SurfaceView{}, Rect(35, 25, 60, 60), Rect(35, 25, 40, 30),
+         Rect(35, 25, 40, 30)},
+        {"3x", zoomed, Rect(2, 3, 7, 9), Rect(6, 9, 21, 27), Rect(2, 3, 7, 9)},
+        {"3x, outside", zoomed, Rect(45, 0, 50, 5), TRect{}, TRect{}},
+        {"centred", centred, Rect(10, 5, 11, 6), Rect(100, 50, 103, 53), Rect(10, 5, 11, 6)},
+        {"centred, cut to the part", centred, Rect(0, 0, 12, 40), Rect(100, 50, 106, 110),
+         Rect(10, 5, 12, 25)},
+        {"centred, outside the part", centred, Rect(0, 0, 10, 5), TRect{}, TRect{}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(host::ClientAreaOf(row.view, surface, row.area), row.client) << row.name;
+        EXPECT_EQ(host::SurfaceAreaOf(row.view, surface, row.client), row.needed) << row.name;
+    }
+    // Part of a block needs the whole of its pixel; background needs none.
+    EXPECT_EQ(host::SurfaceAreaOf(zoomed, surface, Rect(4, 4, 5, 8)), Rect(1, 1, 2, 3));
+    EXPECT_EQ(host::SurfaceAreaOf(centred, surface, Rect(0, 0, 101, 51)), Rect(10, 5, 11, 6));
+    EXPECT_EQ(host::SurfaceAreaOf(centred, surface, Rect(0, 0, 100, 50)), TRect{});
+}
+
+} // namespace
