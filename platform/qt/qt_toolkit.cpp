@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
@@ -116,6 +118,27 @@ void keep_off_the_session_bus() {
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
 }
 
+// On GNOME, XFCE and the other GTK desktops Qt loads its GTK platform theme
+// plugin, and GTK with it: some sixty more shared libraries, three times the
+// memory and two to three and a half times the time to the first frame.
+// Unless the user names a theme in QT_QPA_PLATFORMTHEME, the viewer names the
+// one Qt falls back on without plugins: "kde" for KDE (its colours and fonts,
+// read from KDE's files), "gnome" for the GTK desktops, else "generic". Qt
+// tries every name on its list as a plugin before it makes a theme of its
+// own, and the desktop's names would bring the GTK plugin back: while Qt
+// starts it is told not to heed the desktop, which afterwards it does again.
+const char* own_platform_theme() {
+    static const QByteArrayList gtk_desktops = {"GNOME", "X-CINNAMON", "UNITY",
+                                                "MATE",  "XFCE",       "LXDE"};
+    for (const QByteArray& desktop : qgetenv("XDG_CURRENT_DESKTOP").toUpper().split(':')) {
+        if (desktop == "KDE")
+            return "kde";
+        if (gtk_desktops.contains(desktop))
+            return "gnome";
+    }
+    return "generic";
+}
+
 class QtToolkit final : public Toolkit {
 public:
     ~QtToolkit() override {
@@ -136,8 +159,9 @@ public:
                 QSettings::setPath(format, scope,
                                    QStringLiteral("/dev/null/vavava-stores-no-settings"));
 
-        // Only the program name reaches Qt: options such as -platformpluginpath
-        // or -style in a file name must not reconfigure it.
+        // Of the command line only the program name reaches Qt: options such
+        // as -platformpluginpath or -style in a file name must not reconfigure
+        // it. The platform theme is the viewer's own option.
         const std::string name = ParamStr(0).IsEmpty() ? std::string("vavava") : ParamStr(0).str();
         name.copy(program_name_, sizeof program_name_ - 1);
         program_name_[std::min(name.size(), sizeof program_name_ - 1)] = '\0';
@@ -149,10 +173,19 @@ public:
         // ask the desktop over D-Bus for a global menu.
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         keep_off_the_session_bus();
+        const bool own_theme = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
+        if (own_theme) {
+            std::strncpy(theme_, own_platform_theme(), sizeof theme_ - 1);
+            argv_[argc_++] = theme_option_;
+            argv_[argc_++] = theme_;
+            QGuiApplication::setDesktopSettingsAware(false);
+        }
         {
             const WithoutRuntimeFolder no_runtime_folder;
             app_ = std::make_unique<QApplication>(argc_, argv_);
         }
+        if (own_theme)
+            QGuiApplication::setDesktopSettingsAware(true);
         // The application ends when its main form closes, not with its last window.
         app_->setQuitOnLastWindowClosed(false);
         SetSystemColorResolver(qt_system_color);
@@ -199,7 +232,9 @@ private:
     // QApplication keeps argc and argv for its whole life.
     int argc_ = 1;
     char program_name_[256] = "vavava";
-    char* argv_[2] = {program_name_, nullptr};
+    char theme_option_[16] = "-platformtheme";
+    char theme_[16] = "";
+    char* argv_[4] = {program_name_, nullptr, nullptr, nullptr};
 };
 
 } // namespace
