@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,16 +106,28 @@ private:
     static inline QtMessageHandler previous_handler_ = nullptr;
 };
 
-// Without a session bus, libdbus starts one (dbus-launch, which outlives us
-// and writes below ~/.dbus) for the first program that asks for it. The menu
-// bar no longer asks; the accessibility bridge asks the session bus where the
-// accessibility bus is, unless AT_SPI_BUS_ADDRESS, the accessibility
-// toolkit's own override, tells it. With no session bus there is no
-// accessibility bus to be told of either, so it is pointed at one that
+// Where libdbus looks for the session bus when no address is given: a socket
+// named "bus" in the runtime folder, owned by the user (lstat, the real user
+// id). A systemd user session puts its bus there and may give no address.
+bool session_bus_at_standard_place() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr)
+        return false;
+    const std::string path = std::string(runtime) + "/bus";
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Where libdbus finds no session bus, it starts one (dbus-launch, which
+// outlives us and writes below ~/.dbus) for the first program that asks for
+// it. The menu bar no longer asks; the accessibility bridge asks the session
+// bus where the accessibility bus is, unless AT_SPI_BUS_ADDRESS, the
+// accessibility toolkit's own override, tells it. With no session bus there
+// is no accessibility bus to be told of either, so it is pointed at one that
 // cannot exist. With a session bus nothing changes.
 void keep_off_the_session_bus() {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"))
+        !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") && !session_bus_at_standard_place())
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
 }
 
