@@ -162,11 +162,12 @@ stats() {
     awk '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1]}'
 }
 
+# shellcheck disable=SC2034 # min_ms is read through table's name reference
 declare -A med_ms min_ms med_kb ok
 broken=0
 for key in "${runs_of[@]}"; do
-  read -r med_ms[$key] min_ms[$key] < <(stats "$key" 1)
-  read -r med_kb[$key] _ < <(stats "$key" 2)
+  read -r "med_ms[$key]" "min_ms[$key]" < <(stats "$key" 1)
+  read -r "med_kb[$key]" _ < <(stats "$key" 2)
   ok[$key]=$( [ -f "$tmp/res-$key" ] && wc -l <"$tmp/res-$key" || echo 0)
   ((ok[$key] > 0)) || broken=1
 done
@@ -178,6 +179,7 @@ ratio() {
 }
 have() { [ -n "${med_ms[$1]+x}" ] && [ "${med_ms[$1]}" != - ]; }
 num() { # FORMAT VALUE
+  # shellcheck disable=SC2059 # the format is the caller's
   if [ "${2:--}" = - ]; then printf '%9s' -; else printf "$1" "$2"; fi
 }
 
@@ -202,7 +204,7 @@ echo
 printf '%-22s' "timed runs, all"
 for desktop in "${desktops[@]}"; do
   n=0
-  for name in "${contenders[@]}"; do n=$((n + ok[$name@$desktop])); done
+  for name in "${contenders[@]}"; do n=$((n + ${ok[$name@$desktop]})); done
   printf ' %9s' "$n/$((runs * ${#contenders[@]}))"
 done
 echo
