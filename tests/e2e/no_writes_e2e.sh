@@ -7,7 +7,10 @@
 # resized, Ctrl+Q. It does so with the runtime folder and the session bus
 # address each set to a real one or unset. The trace must show no file opened
 # for writing or created, no folder made, nothing renamed, removed, linked or
-# truncated, and no process started; threads are fine. Fontconfig's caches
+# truncated, and no process started; threads are fine. Two more runs give no
+# address but a runtime folder that holds a bus socket, where libdbus looks
+# next: the user's own, which the viewer must connect to, and another user's,
+# which libdbus passes over, so that the viewer must start none. Fontconfig's caches
 # are the one place it may write; the X server is only connected to.
 #
 # On failure the scratch folder, traces included, is kept and its path printed.
@@ -16,7 +19,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bus_pid=
+bus_pids=()
 strace_pid=
 trace=
 trace_runtime=
@@ -50,7 +53,7 @@ stop_trace() {
 
 e2e_stop() {
   [ -z "$strace_pid" ] || stop_trace
-  reap "$bus_pid"
+  reap "${bus_pids[@]}"
 }
 
 e2e_diagnose() {
@@ -73,16 +76,33 @@ start_xvfb 700
 # Started outside the trace: what it does is not the viewer's doing.
 bus_home="$work/bus-home"
 mkdir -p "$bus_home"
+start_bus() { # SOCKET
+  local t
+  HOME="$bus_home" dbus-daemon --session --nofork --nopidfile --address="unix:path=$1" \
+    >>"$work/bus.log" 2>&1 &
+  bus_pids+=($!)
+  for ((t = 0; t < 100; t++)); do
+    [ -S "$1" ] && return 0
+    alive "${bus_pids[-1]}" || fail "dbus-daemon ended: $(cat "$work/bus.log")"
+    sleep 0.05
+  done
+  fail "dbus-daemon made no socket at $1 within 5 s"
+}
 bus_address="unix:path=$work/session-bus"
-HOME="$bus_home" dbus-daemon --session --nofork --nopidfile --address="$bus_address" \
-  >"$work/bus.log" 2>&1 &
-bus_pid=$!
-for ((t = 0; t < 100; t++)); do
-  [ -S "$work/session-bus" ] && break
-  alive "$bus_pid" || fail "dbus-daemon ended: $(cat "$work/bus.log")"
-  sleep 0.05
-done
-[ -S "$work/session-bus" ] || fail "dbus-daemon made no socket within 5 s"
+start_bus "$work/session-bus"
+
+# Runtime folders with a bus at the place libdbus looks when no address is
+# given: one of the user's own, and one whose socket belongs to another user.
+runtime_bus="$work/runtime-bus"
+mkdir -m 700 "$runtime_bus"
+start_bus "$runtime_bus/bus"
+runtime_foreign="$work/runtime-foreign"
+mkdir -m 700 "$runtime_foreign"
+start_bus "$runtime_foreign/bus"
+if ! chown nobody "$runtime_foreign/bus" 2>/dev/null; then
+  log "cannot give a socket to another user (not root): the case of another user's bus is left out"
+  runtime_foreign=
+fi
 
 # --- pictures -------------------------------------------------------------------
 
@@ -223,8 +243,10 @@ offending_calls() { # TRACE_DIR RUNTIME
 
 # --- the runs -----------------------------------------------------------------------
 
-run_case() { # TAG RUNTIME|unset BUS|unset
-  local tag=$1 rt=$2 bus=$3 status win pic_caption left t pid
+# BUS_SOCKET, when given, is the socket of the session bus the viewer must
+# connect to.
+run_case() { # TAG RUNTIME|unset BUS|unset [BUS_SOCKET]
+  local tag=$1 rt=$2 bus=$3 bus_socket=${4:-} status win pic_caption left t pid
   trace="$work/trace-$tag"
   trace_runtime=$([ "$rt" = unset ] || echo "$rt")
   local -a env_args=(-u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS)
@@ -286,10 +308,11 @@ $bad"
   [ -z "$left" ] || fail "processes outlived the viewer ($tag): $left"
   [ "$status" -eq 0 ] || fail "the viewer exited with status $status ($tag)"
   # Else the case with a bus would not show what a bus changes.
-  if [ "$bus" != unset ] && ! grep -qsF "sun_path=\"$work/session-bus\"}" "$trace"/t.*; then
-    fail "the viewer never connected to the session bus it was given ($tag)"
+  if [ -n "$bus_socket" ] && ! grep -qsF "sun_path=\"$bus_socket\"}" "$trace"/t.*; then
+    fail "the viewer never connected to the session bus at $bus_socket ($tag)"
   fi
-  nothing_below "files appeared although the trace shows no write ($tag)" "$home" "$tmp" "$runtime"
+  nothing_below "files appeared although the trace shows no write ($tag)" "$home" "$tmp" "$runtime" \
+    "$runtime_bus" ${runtime_foreign:+"$runtime_foreign"} -- "$runtime_bus/bus" "$runtime_foreign/bus"
   log "$tag: $(cat "$trace"/t.* | wc -l) calls traced in $(find "$trace" -name 't.*' | wc -l) threads, none writes"
   viewer_pid=
   trace=
@@ -298,7 +321,9 @@ $bad"
 for rt in "$runtime" unset; do
   for bus in "$bus_address" unset; do
     run_case "runtime-$([ "$rt" = unset ] && echo unset || echo set)-bus-$([ "$bus" = unset ] && echo unset || echo set)" \
-      "$rt" "$bus"
+      "$rt" "$bus" "$([ "$bus" = unset ] || echo "$work/session-bus")"
   done
 done
+run_case runtime-own-bus-unset "$runtime_bus" unset "$runtime_bus/bus"
+[ -z "$runtime_foreign" ] || run_case runtime-foreign-bus-unset "$runtime_foreign" unset
 log "passed"
