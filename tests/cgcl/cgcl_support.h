@@ -30,14 +30,19 @@ inline std::string Slurp(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// cgcl with these arguments, its output and errors captured, its exit status.
-inline Outcome RunCgcl(const std::vector<std::string>& args, const std::string& scratch) {
-    std::vector<std::string> all = {CGCL_PATH};
-    all.insert(all.end(), args.begin(), args.end());
+// A null-terminated argv over strings that outlive it.
+inline std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (std::string& a : all)
+    for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// A program (argv[0] a path) with these arguments, its output and errors
+// captured, its exit status.
+inline Outcome Run(std::vector<std::string> all, const std::string& scratch) {
+    std::vector<char*> argv = Argv(all);
     const std::string out = scratch + "/.stdout", err = scratch + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -56,6 +61,13 @@ inline Outcome RunCgcl(const std::vector<std::string>& args, const std::string& 
     unlink(out.c_str());
     unlink(err.c_str());
     return outcome;
+}
+
+// cgcl with these arguments.
+inline Outcome RunCgcl(const std::vector<std::string>& args, const std::string& scratch) {
+    std::vector<std::string> all = {CGCL_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return Run(std::move(all), scratch);
 }
 
 // A PNG of any colour type, depth and interlacing: sample(x, y, channel)

@@ -197,26 +197,7 @@ std::optional<test::Outcome> RunAsNobody(std::vector<std::string> args,
                                     "--regid=" + std::to_string(pw->pw_gid), "--clear-groups",
                                     CGCL_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = scratch + "/.stdout", err = scratch + "/.stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    test::Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = test::Slurp(out);
-    outcome.err = test::Slurp(err);
-    return outcome;
+    return test::Run(std::move(all), scratch);
 }
 
 TEST_F(NamesTest, AnUnreadableSubfolderIsNamedAndTheOthersStillExported) {

@@ -27,10 +27,7 @@ test::Outcome RunWithStdout(const std::vector<std::string>& args, const std::str
                             const std::function<void()>& while_running = {}) {
     std::vector<std::string> all = {CGCL_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = test::Argv(all);
     const std::string err = scratch + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
