@@ -2,6 +2,7 @@
 // system colours.
 #include "qt/qt_toolkit.h"
 
+#include "qt/qt_event_loop.h"
 #include "qt/qt_open_dialog.h"
 #include "qt/qt_window.h"
 #include "rtl/sys_utils.h"
@@ -192,6 +193,14 @@ public:
 
     std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
         return RunQtOpenDialog(request);
+    }
+
+    std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> call) override {
+        return CreateQtIdleCall(std::move(call));
+    }
+
+    std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) override {
+        return CreateQtFileWatch(std::move(changed));
     }
 
 private:
