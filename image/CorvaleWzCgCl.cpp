@@ -25,6 +25,8 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     host::PairFileResolver files(listing);
     const AnsiString cl_name = files.Resolve(ChangeFileExt(path, ".cl").str());
     const AnsiString cg_name = files.Resolve(ChangeFileExt(path, ".cg").str());
+    cl_file = cl_name;
+    cg_file = cg_name;
 
     host::RegularFileStream cl(cl_name.c_str());
     if (cl.is_open())
