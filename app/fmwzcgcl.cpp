@@ -4,6 +4,7 @@
 #include "vcl/clipbrd.h"
 #include "win/shell.h"
 
+#include <algorithm>
 #include <iostream>
 
 TForm1* Form1 = nullptr;
@@ -41,7 +42,9 @@ TForm1::~TForm1() {
     FCgCl = nullptr;
 }
 
-bool TForm1::LoadImage(AnsiString path) {
+bool TForm1::LoadImage(AnsiString path) { return LoadImage(path, nullptr); }
+
+bool TForm1::LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture) {
     FLastPath = path;
     if (FCgCl != nullptr) {
         delete FCgCl;
@@ -49,7 +52,8 @@ bool TForm1::LoadImage(AnsiString path) {
         // for the painting handlers and the destructor.
         FCgCl = nullptr;
     }
-    FCgCl = new CorvaleWzCgCl(path);
+    FCgCl = picture != nullptr ? picture.release() : new CorvaleWzCgCl(path);
+    WatchPair();
     if (FCgCl->IsValid()) {
         Canvas()->Draw(0, 0, FCgCl->GetBitmap());
         SetCaption("vavaVA - " + path);
@@ -140,6 +144,10 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
         Key = 0;
         SetFullScreen(false);
         return;
+    case 'R':
+        Key = 0;
+        LoadImage(FLastPath);
+        return;
     default:
         return;
     }
@@ -148,29 +156,75 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
 }
 
 void TForm1::StepThroughFolder(folder_order::Step step) {
-    // The folder is read now, never kept: what is shown is what is there.
+    // Every press counts, but only the picture where the presses end is
+    // loaded: those that come before the viewer is idle again (a held key's
+    // repeats) are taken together.
+    FSteps.Add(step);
+    if (FStepWhenIdle == nullptr)
+        FStepWhenIdle = host::CreateIdleCall([this] { TakeSteps(); });
+    FStepWhenIdle->Request();
+}
+
+void TForm1::TakeSteps() {
+    folder_order::PendingSteps steps;
+    std::swap(steps, FSteps);
     const std::string last = FLastPath.str();
     const std::string folder(folder_order::FolderOf(last));
-    const auto listing = host::FolderListing::Read(folder);
-    if (!listing)
+    const host::PairListing* pairs = FPairs.Read(folder);
+    if (pairs == nullptr)
         return;
     // The shown pixel file as the folder spells it, so that "A1.CG" given as
     // "A1.cg" is not stepped onto again.
-    host::PairFileResolver files(&*listing);
-    const std::string current(
-        folder_order::NameOf(files.Resolve(ChangeFileExt(FLastPath, ".cg").str())));
-    folder_order::StepOrder order(folder_order::PixelFiles(*listing), current, step);
-    while (const auto name = order.Next()) {
-        const AnsiString path = AnsiString(folder + *name);
-        if (*name == current && FCgCl != nullptr && FCgCl->IsValid())
-            return; // already there
-        // Pairs that are not valid are passed over; the one to show is
-        // loaded the one way any picture is.
-        if (!CorvaleWzCgCl(path, *listing).IsValid())
-            continue;
-        LoadImage(path);
+    const std::string derived(folder_order::NameOf(ChangeFileExt(FLastPath, ".cg").str()));
+    const std::string current(pairs->Resolve(derived).value_or(derived));
+    const auto route = folder_order::Route::Plan(pairs->Names(), current, steps);
+    if (!route || TryStep(folder, current, route->landing))
         return;
+    // A pair the listing names did not load: the folder may have changed
+    // unseen, so it is read again before the search goes on.
+    FPairs.Forget();
+    if ((pairs = FPairs.Read(folder)) != nullptr) {
+        folder_order::StepOrder onward(pairs->Names(), route->landing, route->onward);
+        while (const auto name = onward.Next())
+            if (TryStep(folder, current, *name))
+                return;
     }
+    for (const std::string& name : route->back)
+        if (TryStep(folder, current, name))
+            return;
+}
+
+bool TForm1::TryStep(const std::string& folder, const std::string& current,
+                     const std::string& name) {
+    if (name == current && FCgCl != nullptr && FCgCl->IsValid())
+        return true; // already there
+    // Pairs that are not valid are passed over; the one to show is loaded
+    // the one way any picture is, and only once, its files where the
+    // listing found them.
+    const AnsiString path(folder + name);
+    const host::PairListing* pairs = FPairs.Last();
+    const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
+    auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
+                         : std::make_unique<CorvaleWzCgCl>(path);
+    if (!picture->IsValid())
+        return false;
+    LoadImage(path, std::move(picture));
+    return true;
+}
+
+void TForm1::WatchPair() {
+    // The names the loader looks for and those it found, so that a file that
+    // takes either place is seen.
+    std::vector<std::string> files;
+    if (!FLastPath.IsEmpty())
+        for (const AnsiString& name :
+             {ChangeFileExt(FLastPath, ".cg"), ChangeFileExt(FLastPath, ".cl"),
+              FCgCl->PixelFileName(), FCgCl->ColourFileName()})
+            if (std::find(files.begin(), files.end(), name.str()) == files.end())
+                files.push_back(name.str());
+    if (FWatch == nullptr)
+        FWatch = host::CreateFileWatch([this] { LoadImage(FLastPath); });
+    FWatch->Watch(files);
 }
 
 void TForm1::Open1Click(TObject*) {

@@ -8,6 +8,9 @@
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 
+#include <memory>
+#include <string>
+
 class TForm1 : public TForm {
 public: // published: what the form resource names
     TMainMenu* MainMenu1;
@@ -28,9 +31,22 @@ private:
     CorvaleWzCgCl* FCgCl; // the picture shown, or tried last; null before the first load
     // The last path given to LoadImage: where the stepping keys start.
     AnsiString FLastPath;
+    // Presses of the stepping keys not yet acted on, and the call that acts
+    // on them once the viewer is idle again.
+    folder_order::PendingSteps FSteps;
+    std::unique_ptr<host::IdleCall> FStepWhenIdle;
+    // The pairs of the folder stepped through last.
+    folder_order::FolderPairs FPairs;
+    // The files of the pair last loaded; a change loads it again.
+    std::unique_ptr<host::FileWatch> FWatch;
 
     void DrawPicture();
     void StepThroughFolder(folder_order::Step step);
+    void TakeSteps();
+    bool TryStep(const std::string& folder, const std::string& current, const std::string& name);
+    // LoadImage with the picture of path read already, or null to read it.
+    bool LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture);
+    void WatchPair();
 
 public:
     explicit TForm1(TComponent* Owner);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace folder_order {
 
@@ -61,36 +62,198 @@ std::string_view FolderOf(std::string_view path) {
 
 std::string_view NameOf(std::string_view path) { return path.substr(FolderOf(path).size()); }
 
-std::vector<std::string> PixelFiles(const host::FolderListing& listing) {
-    std::vector<std::string> names;
-    for (const auto& entry : listing.Entries())
-        if (entry.name.size() > 3 && entry.type != DT_DIR && host::HasExtension(entry.name, ".cg"))
-            names.push_back(entry.name);
-    return names;
+namespace {
+
+bool later(std::string_view a, std::string_view b, bool ascending) {
+    return ascending ? NaturalLess(b, a) : NaturalLess(a, b);
 }
 
+} // namespace
+
 StepOrder::StepOrder(std::vector<std::string> names, std::string_view current, Step step)
+    : StepOrder(std::vector<std::string_view>(names.begin(), names.end()), current, step) {
+    // The views point into the strings' own buffers, which a move keeps
+    // (short strings too: the vector's storage moves as a whole).
+    owned_ = std::move(names);
+}
+
+StepOrder::StepOrder(std::vector<std::string_view> names, std::string_view current, Step step)
     : heap_(std::move(names)), ascending_(step == Step::Next || step == Step::First) {
     if (step == Step::Next)
-        std::erase_if(heap_, [&](const std::string& n) { return !NaturalLess(current, n); });
+        std::erase_if(heap_, [&](std::string_view n) { return !NaturalLess(current, n); });
     else if (step == Step::Previous)
-        std::erase_if(heap_, [&](const std::string& n) { return !NaturalLess(n, current); });
-    const auto later = [this](const std::string& a, const std::string& b) {
-        return ascending_ ? NaturalLess(b, a) : NaturalLess(a, b);
-    };
-    std::make_heap(heap_.begin(), heap_.end(), later);
+        std::erase_if(heap_, [&](std::string_view n) { return !NaturalLess(n, current); });
 }
 
 std::optional<std::string> StepOrder::Next() {
     if (heap_.empty())
         return std::nullopt;
-    const auto later = [this](const std::string& a, const std::string& b) {
-        return ascending_ ? NaturalLess(b, a) : NaturalLess(a, b);
+    const auto comes_later = [this](std::string_view a, std::string_view b) {
+        return later(a, b, ascending_);
     };
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    std::string best = std::move(heap_.back());
+    if (taken_ == 0) {
+        // Most steps end at the first name: one pass finds it, and the heap
+        // is built only when more are asked for.
+        std::iter_swap(std::max_element(heap_.begin(), heap_.end(), comes_later), heap_.end() - 1);
+    } else {
+        if (taken_ == 1)
+            std::make_heap(heap_.begin(), heap_.end(), comes_later);
+        std::pop_heap(heap_.begin(), heap_.end(), comes_later);
+    }
+    ++taken_;
+    std::string best(heap_.back());
     heap_.pop_back();
     return best;
+}
+
+void PendingSteps::Add(Step step) {
+    switch (step) {
+    case Step::First:
+    case Step::Last:
+        origin_ = step;
+        runs_.clear();
+        break;
+    case Step::Next:
+        if (!runs_.empty() && runs_.back() > 0)
+            ++runs_.back();
+        else
+            runs_.push_back(1);
+        break;
+    case Step::Previous:
+        if (!runs_.empty() && runs_.back() < 0)
+            --runs_.back();
+        else
+            runs_.push_back(-1);
+        break;
+    }
+}
+
+namespace {
+
+// The names on one side of where the presses start, nearest first, as many
+// as the presses can reach: one pass keeps the nearest in a bounded heap, so
+// a held key's repeats cost no more than one press.
+class Side {
+public:
+    Side() = default;
+    Side(const std::vector<std::string_view>& names, std::optional<std::string_view> from,
+         bool ascending, std::size_t reach)
+        : names_(&names), from_(from), ascending_(ascending), reach_(reach) {}
+    std::optional<std::string_view> At(std::size_t n) {
+        if (names_ != nullptr) {
+            find_nearest();
+            names_ = nullptr;
+        }
+        return n <= nearest_.size() ? std::optional(nearest_[n - 1]) : std::nullopt;
+    }
+
+private:
+    void find_nearest() {
+        const auto nearer = [this](std::string_view a, std::string_view b) {
+            return ascending_ ? NaturalLess(a, b) : NaturalLess(b, a);
+        };
+        reach_ = std::min(reach_, names_->size());
+        for (const std::string_view name : *names_) {
+            if (from_ && !nearer(*from_, name))
+                continue;
+            if (nearest_.size() < reach_) {
+                nearest_.push_back(name);
+                std::push_heap(nearest_.begin(), nearest_.end(), nearer);
+            } else if (reach_ > 0 && nearer(name, nearest_.front())) {
+                std::pop_heap(nearest_.begin(), nearest_.end(), nearer);
+                nearest_.back() = name;
+                std::push_heap(nearest_.begin(), nearest_.end(), nearer);
+            }
+        }
+        std::sort_heap(nearest_.begin(), nearest_.end(), nearer);
+    }
+
+    const std::vector<std::string_view>* names_ = nullptr;
+    std::optional<std::string_view> from_; // none: every name
+    bool ascending_ = true;
+    std::size_t reach_ = 0;
+    std::vector<std::string_view> nearest_;
+};
+
+} // namespace
+
+std::optional<Route> Route::Plan(const std::vector<std::string_view>& names,
+                                 std::string_view current, const PendingSteps& steps) {
+    // Places are counted from where the presses start: 1, 2, ... onward,
+    // -1, -2, ... back, and 0 for the current picture when it is one of the
+    // names. Home and End start before the first and after the last.
+    std::vector<long> runs = steps.runs_;
+    if (steps.origin_)
+        runs.insert(runs.begin(), steps.origin_ == Step::First ? 1 : -1);
+    std::size_t forward = 0, backward = 0; // how far the presses can reach
+    for (const long run : runs)
+        (run > 0 ? forward : backward) += static_cast<std::size_t>(run > 0 ? run : -run);
+    Side ahead, behind;
+    if (steps.origin_ != Step::Last)
+        ahead = Side(names, steps.origin_ ? std::nullopt : std::optional(current), true, forward);
+    if (steps.origin_ != Step::First)
+        behind =
+            Side(names, steps.origin_ ? std::nullopt : std::optional(current), false, backward);
+    // Whether the current picture is one of the names, found out only when
+    // a press comes back to it.
+    std::optional<bool> is_name;
+    const auto at = [&](long place) -> std::optional<std::string_view> {
+        if (place == 0) {
+            if (!is_name)
+                is_name =
+                    !steps.origin_ && std::find(names.begin(), names.end(), current) != names.end();
+            return *is_name ? std::optional(current) : std::nullopt;
+        }
+        return place > 0 ? ahead.At(static_cast<std::size_t>(place))
+                         : behind.At(static_cast<std::size_t>(-place));
+    };
+
+    long place = 0, run_start = 0, way = 1;
+    for (const long run : runs) {
+        way = run > 0 ? 1 : -1;
+        run_start = place;
+        // At either end the rest of a run does nothing.
+        for (long i = 0; i < run * way; ++i) {
+            long next = place + way;
+            if (next == 0 && !at(0))
+                next += way;
+            if (!at(next))
+                break;
+            place = next;
+        }
+    }
+    const auto landing = at(place);
+    if (!landing)
+        return std::nullopt;
+    Route route{std::string(*landing), way > 0 ? Step::Next : Step::Previous, {}};
+    for (long back = place - way; way > 0 ? back >= run_start : back <= run_start; back -= way)
+        if (const auto name = at(back))
+            route.back.emplace_back(*name);
+    return route;
+}
+
+const host::PairListing* FolderPairs::Read(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
+        Forget();
+        return nullptr;
+    }
+    if (pairs_ && settled_ && folder == folder_ && st.st_dev == device_ && st.st_ino == inode_ &&
+        st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec)
+        return &*pairs_;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    pairs_ = host::PairListing::Read(folder, ".cg", ".cl");
+    if (!pairs_)
+        return nullptr;
+    folder_ = folder;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    modified_ = st.st_mtim;
+    const long long age =
+        (now.tv_sec - modified_.tv_sec) * 1000000000LL + (now.tv_nsec - modified_.tv_nsec);
+    settled_ = age >= 2000000000LL;
+    return &*pairs_;
 }
 
 } // namespace folder_order

@@ -50,21 +50,23 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     // the name the resolver would give, as it gives any name that exists,
     // and the status query it would make is spared.
     host::PairFileResolver files(listing);
+    // Opens a file of the pair and returns the name it was found by.
     const auto open_file = [&](std::optional<host::RegularFileStream>& stream,
-                               const std::string& name) {
+                               const std::string& name) -> std::string {
         if (listing == nullptr) {
             stream.emplace(name.c_str());
             if (stream->is_open())
-                return;
+                return name;
         }
         const std::string resolved = files.Resolve(name);
         if (listing == nullptr && resolved == name)
-            return;
+            return name;
         stream.emplace(resolved.c_str());
+        return resolved;
     };
 
     std::optional<host::RegularFileStream> cl;
-    open_file(cl, ChangeFileExt(path, ".cl").str());
+    cl_file = open_file(cl, ChangeFileExt(path, ".cl").str());
     if (cl->is_open())
         *cl >> colors;
     else
@@ -73,7 +75,7 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     bitmap->SetPalette(CreatePalette(colors.AsLogPalette()));
 
     std::optional<host::RegularFileStream> cg;
-    open_file(cg, ChangeFileExt(path, ".cg").str());
+    cg_file = open_file(cg, ChangeFileExt(path, ".cg").str());
     if (!cg->is_open()) {
         valid = false;
     } else {

@@ -26,6 +26,9 @@ public:
     bool IsValid() const { return valid; }
     TBitmap* GetBitmap() const { return bitmap; }
     HPALETTE GetPalette() const { return colors.hPalette; }
+    // The files read, as they were found.
+    const AnsiString& PixelFileName() const { return cg_file; }
+    const AnsiString& ColourFileName() const { return cl_file; }
     static constexpr int Width() { return pair_format::kWidth; }
     static constexpr int Height() { return pair_format::kHeight; }
 
@@ -35,4 +38,5 @@ private:
     CorvaleColors colors;
     TBitmap* bitmap;
     bool valid;
+    AnsiString cg_file, cl_file;
 };

@@ -27,6 +27,86 @@ TMenuItem* find_by_shortcut(TMenuItem* item, const KeyStroke& key) {
 
 } // namespace
 
+class HeadlessIdleCall final : public IdleCall {
+public:
+    HeadlessIdleCall(HeadlessToolkit& toolkit, std::function<void()> call)
+        : toolkit_(toolkit), call_(std::move(call)) {}
+    ~HeadlessIdleCall() override { std::erase(toolkit_.idle_, this); }
+    void Request() override {
+        if (std::find(toolkit_.idle_.begin(), toolkit_.idle_.end(), this) == toolkit_.idle_.end())
+            toolkit_.idle_.push_back(this);
+    }
+
+private:
+    friend class HeadlessToolkit;
+    HeadlessToolkit& toolkit_;
+    std::function<void()> call_;
+};
+
+class HeadlessFileWatch final : public FileWatch {
+public:
+    HeadlessFileWatch(HeadlessToolkit& toolkit, std::function<void()> changed)
+        : toolkit_(toolkit), changed_(std::move(changed)) {
+        toolkit_.watches_.push_back(this);
+    }
+    ~HeadlessFileWatch() override { std::erase(toolkit_.watches_, this); }
+    void Watch(const std::vector<std::string>& paths) override {
+        files_ = paths;
+        due_.reset();
+    }
+
+private:
+    friend class HeadlessToolkit;
+    HeadlessToolkit& toolkit_;
+    std::function<void()> changed_;
+    std::vector<std::string> files_;
+    std::optional<long> due_;
+};
+
+std::unique_ptr<IdleCall> HeadlessToolkit::CreateIdleCall(std::function<void()> call) {
+    return std::make_unique<HeadlessIdleCall>(*this, std::move(call));
+}
+
+std::unique_ptr<FileWatch> HeadlessToolkit::CreateFileWatch(std::function<void()> changed) {
+    return std::make_unique<HeadlessFileWatch>(*this, std::move(changed));
+}
+
+void HeadlessToolkit::ChangeFiles(std::vector<std::string> paths) {
+    Post([this, paths = std::move(paths)] {
+        for (HeadlessFileWatch* watch : watches_)
+            if (std::find_first_of(watch->files_.begin(), watch->files_.end(), paths.begin(),
+                                   paths.end()) != watch->files_.end())
+                watch->due_ = now_ + kFileQuietMilliseconds;
+    });
+}
+
+void HeadlessToolkit::PassTime(int milliseconds) {
+    Post([this, milliseconds] {
+        const long until = now_ + milliseconds;
+        for (;;) {
+            // Looked for afresh each time: a call may change or end watches.
+            HeadlessFileWatch* next = nullptr;
+            for (HeadlessFileWatch* watch : watches_)
+                if (watch->due_ && *watch->due_ <= until &&
+                    (next == nullptr || *watch->due_ < *next->due_))
+                    next = watch;
+            if (next == nullptr)
+                break;
+            now_ = *next->due_;
+            next->due_.reset();
+            next->changed_();
+        }
+        now_ = until;
+    });
+}
+
+std::vector<std::string> HeadlessToolkit::WatchedFiles() const {
+    std::vector<std::string> files;
+    for (const HeadlessFileWatch* watch : watches_)
+        files.insert(files.end(), watch->files_.begin(), watch->files_.end());
+    return files;
+}
+
 std::unique_ptr<NativeWindow> HeadlessToolkit::CreateWindow(WindowEvents& events) {
     if (!started_)
         throw Exception("The application has not been initialised");
@@ -54,6 +134,13 @@ bool HeadlessToolkit::run(bool until_quit) {
                 throw std::logic_error("a window keeps asking to be painted");
         if (until_quit && quit_)
             return true;
+        if (events_.empty() && !idle_.empty()) {
+            // A copy: the call may end its own object.
+            const std::function<void()> call = idle_.front()->call_;
+            idle_.pop_front();
+            call();
+            continue;
+        }
         if (events_.empty())
             return false;
         std::function<void()> event = std::move(events_.front());

@@ -2,7 +2,8 @@
 // what a user would do comes from a script the test writes. Posted events are
 // delivered in order; before each one, and at the end, every window paints
 // what was invalidated, one paint for everything pending, as a real toolkit
-// merges its updates.
+// merges its updates. Idle calls run whenever no event is left. Files change
+// and time passes only when the script says so.
 #pragma once
 
 #include "vcl/menus.h"
@@ -20,6 +21,8 @@
 namespace host {
 
 class HeadlessWindow;
+class HeadlessIdleCall;
+class HeadlessFileWatch;
 
 class HeadlessToolkit final : public Toolkit {
 public:
@@ -34,7 +37,14 @@ public:
     void AnswerOpenDialog(std::optional<std::string> answer) {
         answers_.push_back(std::move(answer));
     }
-    // Delivers the posted events and paints, until nothing is left.
+    // What happens on disk: the watches that hold one of these files see it
+    // change now. Posted to the queue.
+    void ChangeFiles(std::vector<std::string> paths);
+    // Time passing: what falls due meanwhile (a watch's quiet period) runs,
+    // in its turn. Posted to the queue.
+    void PassTime(int milliseconds);
+    // Delivers the posted events, paints and runs the idle calls, until
+    // nothing is left.
     void ProcessEvents();
 
     bool Started() const { return started_; }
@@ -52,6 +62,8 @@ public:
     const TRect& AvailableArea() const { return available_; }
     // Every image put on the clipboard, in order.
     const std::vector<Surface>& ClipboardImages() const { return clipboard_; }
+    // The files all watches hold, in the order they were given.
+    std::vector<std::string> WatchedFiles() const;
 
     void Start() override { started_ = true; }
     void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
@@ -63,9 +75,13 @@ public:
     }
     std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override;
     void SetClipboardImage(const Surface& image) override { clipboard_.push_back(image); }
+    std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> call) override;
+    std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) override;
 
 private:
     friend class HeadlessWindow;
+    friend class HeadlessIdleCall;
+    friend class HeadlessFileWatch;
     bool paint_windows();
     // False when the script ran out before a quit.
     bool run(bool until_quit);
@@ -73,6 +89,9 @@ private:
     std::deque<std::function<void()>> events_;
     std::deque<std::optional<std::string>> answers_;
     std::vector<HeadlessWindow*> windows_;
+    std::deque<HeadlessIdleCall*> idle_; // requested, in order
+    std::vector<HeadlessFileWatch*> watches_;
+    long now_ = 0; // milliseconds of the script's time
     std::vector<OpenDialogRequest> dialogs_;
     std::vector<std::pair<std::string, std::string>> error_boxes_;
     IconImage icon_;

@@ -2,6 +2,7 @@
 // system colours.
 #include "qt/qt_toolkit.h"
 
+#include "qt/qt_event_loop.h"
 #include "qt/qt_open_dialog.h"
 #include "qt/qt_window.h"
 #include "rtl/sys_utils.h"
@@ -269,6 +270,14 @@ public:
     }
 
     void SetClipboardImage(const Surface& image) override { SetQtClipboardImage(image); }
+
+    std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> call) override {
+        return CreateQtIdleCall(std::move(call));
+    }
+
+    std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) override {
+        return CreateQtFileWatch(std::move(changed));
+    }
 
 private:
     std::unique_ptr<QApplication> app_;

@@ -1,6 +1,8 @@
 #include "rtl/folder_listing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -22,6 +24,38 @@ std::string folded_extension(std::string_view name) {
             key[i] = fold_ascii(key[i]);
     return key;
 }
+
+// MurmurHash64A: a table of many names wants few collisions.
+constexpr std::uint64_t kMul = 0xc6a4a7935bd1e995ULL;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t k) {
+    k *= kMul;
+    k ^= k >> 47;
+    k *= kMul;
+    return (h ^ k) * kMul;
+}
+
+std::uint64_t hash_bytes(const char* bytes, std::size_t size) {
+    std::uint64_t h = 0x9747b28cULL ^ (size * kMul);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t k;
+        std::memcpy(&k, bytes + i, 8);
+        h = mix(h, k);
+    }
+    if (i < size) {
+        std::uint64_t k = 0;
+        std::memcpy(&k, bytes + i, size - i);
+        h = mix(h, k);
+    }
+    h ^= h >> 47;
+    h *= kMul;
+    return h ^ (h >> 47);
+}
+
+// How many names ahead a table's slot is fetched: enough to cover the wait
+// for main memory, few enough to stay in the cache.
+constexpr std::size_t kAhead = 16;
 
 } // namespace
 
@@ -65,6 +99,170 @@ std::optional<std::string> FolderListing::ExtensionCaseVariant(std::string_view 
     if (it == by_folded_.end() || it->second < 0)
         return std::nullopt;
     return entries_[static_cast<std::size_t>(it->second)].name;
+}
+
+std::optional<PairListing> PairListing::Read(const std::string& folder, std::string_view first,
+                                             std::string_view second) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    PairListing pairs;
+    pairs.extensions_[0] = first;
+    pairs.extensions_[1] = second;
+    const std::size_t n = first.size();
+    struct stat st {};
+    if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
+        const auto size = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 1u << 26);
+        pairs.records_.reserve(size / 16);
+        pairs.bytes_.reserve(size / 2);
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        errno = 0;
+        // A base of at least one byte, and a name that fits a record.
+        if (name.size() <= n || name.size() > 0xFFFF)
+            continue;
+        const int kind = pairs.kind_of(name);
+        if (kind < 0)
+            continue;
+        pairs.records_.push_back(
+            {static_cast<std::uint32_t>(pairs.bytes_.size()),
+             static_cast<std::uint16_t>(name.size()), entry->d_type,
+             static_cast<unsigned char>(kind + (name.ends_with(pairs.extensions_[kind]) ? 2 : 0))});
+        pairs.bytes_.insert(pairs.bytes_.end(), name.begin(), name.end());
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    pairs.index();
+    return pairs;
+}
+
+int PairListing::kind_of(std::string_view name) const {
+    const std::size_t n = extensions_[0].size();
+    if (name.size() <= n)
+        return -1;
+    const std::string_view tail = name.substr(name.size() - n);
+    for (int kind = 0; kind < 2; ++kind)
+        if (HasExtension(tail, extensions_[kind]))
+            return kind;
+    return -1;
+}
+
+std::string_view PairListing::name_of(std::uint32_t record) const {
+    const Record& r = records_[record];
+    return {bytes_.data() + r.offset, r.size};
+}
+
+void PairListing::index() {
+    const std::size_t n = extensions_[0].size();
+    std::size_t capacity = 16;
+    while (capacity < records_.size() + records_.size() / 4)
+        capacity *= 2;
+    groups_.assign(capacity, Group{});
+    const std::size_t mask = capacity - 1;
+    std::vector<std::uint64_t> hashes(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        hashes[i] = hash_bytes(bytes_.data() + records_[i].offset, records_[i].size - n);
+    for (std::uint32_t i = 0; i < records_.size(); ++i) {
+        // Ahead: the slot, and then the name it holds.
+        if (i + 2 * kAhead < hashes.size())
+            __builtin_prefetch(&groups_[hashes[i + 2 * kAhead] & mask], 1);
+        if (i + kAhead < hashes.size())
+            __builtin_prefetch(bytes_.data() + groups_[hashes[i + kAhead] & mask].offset);
+        const Record& r = records_[i];
+        const std::string_view base(bytes_.data() + r.offset, r.size - n);
+        const std::uint64_t h = hashes[i];
+        const auto tag = static_cast<std::uint32_t>(h >> 32) | 1;
+        std::size_t at = h & mask;
+        for (;; at = (at + 1) & mask) {
+            Group& g = groups_[at];
+            if (g.tag == 0) {
+                g.tag = tag;
+                g.offset = r.offset;
+                g.base_size = static_cast<std::uint16_t>(base.size());
+                break;
+            }
+            if (g.tag == tag && g.base_size == base.size() &&
+                std::memcmp(bytes_.data() + g.offset, base.data(), base.size()) == 0)
+                break;
+        }
+        Group& g = groups_[at];
+        const int kind = r.kind & 1;
+        const bool exact = r.kind >= 2;
+        if (g.count[kind] < 2)
+            ++g.count[kind];
+        if (exact || !g.exact[kind])
+            g.name[kind] = i;
+        g.exact[kind] = g.exact[kind] || exact;
+    }
+    // The first extension's names of each complete pair; a base with that
+    // extension in several cases is rare, and found in a second pass.
+    const auto complete = [this](const Group& g) {
+        const std::uint32_t a = resolved(g, 0), b = resolved(g, 1);
+        return a != kNone && b != kNone && records_[a].type != DT_DIR && records_[b].type != DT_DIR;
+    };
+    bool several = false;
+    for (const Group& g : groups_)
+        if (g.tag != 0 && complete(g)) {
+            if (g.count[0] > 1)
+                several = true;
+            else
+                names_.push_back(name_of(g.name[0]));
+        }
+    if (several)
+        for (std::uint32_t i = 0; i < records_.size(); ++i) {
+            if ((records_[i].kind & 1) != 0 || records_[i].type == DT_DIR)
+                continue;
+            const Group& g = *group_of(name_of(i).substr(0, records_[i].size - n));
+            if (g.count[0] > 1 && complete(g))
+                names_.push_back(name_of(i));
+        }
+}
+
+std::uint32_t PairListing::resolved(const Group& group, int kind) {
+    // As PairFileResolver does: the name as derived, else its one variant.
+    return group.exact[kind] || group.count[kind] == 1 ? group.name[kind] : kNone;
+}
+
+const PairListing::Group* PairListing::group_of(std::string_view base) const {
+    const std::uint64_t h = hash_bytes(base.data(), base.size());
+    const auto tag = static_cast<std::uint32_t>(h >> 32) | 1;
+    const std::size_t mask = groups_.size() - 1;
+    for (std::size_t at = h & mask; groups_[at].tag != 0; at = (at + 1) & mask) {
+        const Group& g = groups_[at];
+        if (g.tag == tag && g.base_size == base.size() &&
+            std::memcmp(bytes_.data() + g.offset, base.data(), base.size()) == 0)
+            return &g;
+    }
+    return nullptr;
+}
+
+std::optional<std::string_view> PairListing::Resolve(std::string_view name) const {
+    const int kind = kind_of(name);
+    if (kind < 0 || !name.ends_with(extensions_[kind]))
+        return std::nullopt;
+    const Group* g = group_of(name.substr(0, name.size() - extensions_[0].size()));
+    if (g == nullptr || resolved(*g, kind) == kNone)
+        return std::nullopt;
+    return name_of(resolved(*g, kind));
+}
+
+std::optional<FolderListing> PairListing::FilesOf(std::string_view name) const {
+    if (kind_of(name) < 0)
+        return std::nullopt;
+    const Group* g = group_of(name.substr(0, name.size() - extensions_[0].size()));
+    if (g == nullptr)
+        return std::nullopt;
+    const std::uint32_t a = resolved(*g, 0), b = resolved(*g, 1);
+    if (a == kNone || b == kNone)
+        return std::nullopt;
+    return FolderListing(
+        {{std::string(name_of(a)), records_[a].type}, {std::string(name_of(b)), records_[b].type}});
 }
 
 bool HasExtension(std::string_view name, std::string_view ext) {

@@ -1,6 +1,7 @@
 // Finding a pair's files where names do not tell case apart.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,64 @@ private:
     // case; -1 where several entries fold alike.
     std::unordered_map<std::string, long> by_folded_;
     std::unordered_map<std::string_view, std::size_t> exact_;
+};
+
+// The pairs of one folder: its names with both of two extensions ("a.cg"
+// and "a.cl"), each file found as PairFileResolver finds it. Read in one
+// pass that keeps only the names with either extension, so that a folder of
+// 100,000 names costs little more than reading it.
+class PairListing {
+public:
+    // The extensions: lower case, of one length, each a '.' and letters.
+    // Nothing, with errno set, when the folder cannot be read.
+    static std::optional<PairListing> Read(const std::string& folder, std::string_view first,
+                                           std::string_view second);
+
+    // The names with the first extension, whatever its case, that are not
+    // folders and whose pair has both files, neither a folder; in the
+    // folder's order.
+    const std::vector<std::string_view>& Names() const { return names_; }
+    // The file PairFileResolver finds for name, a base with one of the two
+    // extensions as given: name itself, or its one case variant.
+    std::optional<std::string_view> Resolve(std::string_view name) const;
+    // The two files PairFileResolver finds for the pair of name (a base
+    // with either extension in any case), as a listing of those alone;
+    // nothing unless both are there.
+    std::optional<FolderListing> FilesOf(std::string_view name) const;
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    struct Record {
+        std::uint32_t offset; // in bytes_
+        std::uint16_t size;
+        unsigned char type;
+        unsigned char kind; // 0 or 1, the extension; + 2 when exactly as given
+    };
+    // The names of one base, in an open-addressing table by the base's hash,
+    // with the base's place in bytes_ so that a lookup reads nothing else.
+    // Per extension: how many names have it (up to 2), and the one that
+    // resolves when there is one: the name exactly as given, or else the
+    // only one.
+    struct Group {
+        std::uint32_t tag = 0; // the hash's high half, never 0 in use
+        std::uint32_t offset = 0;
+        std::uint16_t base_size = 0;
+        unsigned char count[2] = {0, 0};
+        bool exact[2] = {false, false};
+        std::uint32_t name[2] = {kNone, kNone}; // records
+    };
+
+    int kind_of(std::string_view name) const;
+    std::string_view name_of(std::uint32_t record) const;
+    const Group* group_of(std::string_view base) const;
+    static std::uint32_t resolved(const Group& group, int kind);
+    void index();
+
+    std::string extensions_[2];
+    std::vector<char> bytes_; // the names kept, one after another
+    std::vector<Record> records_;
+    std::vector<Group> groups_;
+    std::vector<std::string_view> names_;
 };
 
 // Whether name's extension is ext whatever the case of its ASCII letters.

@@ -455,4 +455,14 @@ void DoneApplication() {
     SetToolkit(nullptr);
 }
 
+std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> handler) {
+    return CurrentToolkit().CreateIdleCall(
+        [handler = std::move(handler)] { event_boundary(handler); });
+}
+
+std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> handler) {
+    return CurrentToolkit().CreateFileWatch(
+        [handler = std::move(handler)] { event_boundary(handler); });
+}
+
 } // namespace host

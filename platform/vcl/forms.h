@@ -203,4 +203,9 @@ void SetExceptionSink(ExceptionSink sink);
 void InitApplication(std::unique_ptr<Toolkit> toolkit);
 void DoneApplication();
 
+// The toolkit's idle call and file watch for a form: the handler runs inside
+// the event boundary, as the form's own events do.
+std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> handler);
+std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> handler);
+
 } // namespace host

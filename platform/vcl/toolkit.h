@@ -9,6 +9,7 @@
 #include "vcl/icon.h"
 #include "win/window.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,30 @@ struct OpenDialogRequest {
     std::string file_name; // bytes; where the dialog opens
 };
 
+// A call the event loop makes once it has handled the events that have come
+// by then, a held key's repeats among them. Requests made before it runs
+// make one call; destroying it takes back a request.
+class IdleCall {
+public:
+    virtual ~IdleCall() = default;
+    virtual void Request() = 0;
+};
+
+// How long watched files must be left alone before a change is told: a pair
+// being replaced is then told of once, after both of its files.
+inline constexpr int kFileQuietMilliseconds = 100;
+
+// Tells of changes to files on disk: once one of the files watched has been
+// written, replaced, made or removed, and then left alone for
+// kFileQuietMilliseconds, the event loop makes the watch's call. Watching
+// only reads. Destroying the watch ends it.
+class FileWatch {
+public:
+    virtual ~FileWatch() = default;
+    // These files from now on, in place of those before; none ends the watch.
+    virtual void Watch(const std::vector<std::string>& paths) = 0;
+};
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
@@ -125,6 +150,8 @@ public:
     virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
     // Puts an image on the system's clipboard, pixel for pixel.
     virtual void SetClipboardImage(const Surface& image) = 0;
+    virtual std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> call) = 0;
+    virtual std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) = 0;
 };
 
 // The toolkit the application runs on, which the entry chooses through

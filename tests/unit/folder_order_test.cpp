@@ -1,9 +1,17 @@
 // The order of a folder's pictures and where a step lands in it.
 #include "app/folder_order.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +55,149 @@ TEST(FolderOrder, AStepTriesTheNamesBeyondTheCurrentOneNearestFirst) {
             got.push_back(*name);
         EXPECT_EQ(got, c.order) << c.current << " step " << static_cast<int>(c.step);
     }
+}
+
+TEST(FolderOrder, PressesThatCameTogetherEndWhereTheyWouldOneByOne) {
+    // 300 names, in the folder's order rather than their own.
+    std::vector<std::string> owned;
+    for (int i = 299; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.cg", (i * 7) % 300);
+        owned.push_back(name);
+    }
+    const std::vector<std::string_view> names(owned.begin(), owned.end());
+    const auto n = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.cg", i);
+        return std::string(name);
+    };
+    const auto repeat = [](Step step, int times) { return std::vector<Step>(times, step); };
+    const auto join = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char* what;
+        std::string current;
+        std::vector<Step> presses;
+        std::optional<std::string> landing; // nothing: no press can move
+        Step onward;
+        std::vector<std::string> back;
+    } cases[] = {
+        {"one", n(0), {Step::Next}, n(1), Step::Next, {n(0)}},
+        {"every press counts", n(0), repeat(Step::Next, 200), n(200), Step::Next,
+         [&] {
+             std::vector<std::string> back;
+             for (int i = 199; i >= 0; --i)
+                 back.push_back(n(i));
+             return back;
+         }()},
+        {"the end stops a run",
+         n(297),
+         repeat(Step::Next, 5),
+         n(299),
+         Step::Next,
+         {n(298), n(297)}},
+        {"and the next run starts from there",
+         n(297),
+         join({repeat(Step::Next, 5), repeat(Step::Previous, 2)}),
+         n(297),
+         Step::Previous,
+         {n(298), n(299)}},
+        {"back and forth",
+         n(10),
+         join({repeat(Step::Next, 3), repeat(Step::Previous, 5)}),
+         n(8),
+         Step::Previous,
+         {n(9), n(10), n(11), n(12), n(13)}},
+        {"at the start", n(0), {Step::Previous}, n(0), Step::Previous, {}},
+        {"Home, then on",
+         n(150),
+         join({{Step::First}, repeat(Step::Next, 2)}),
+         n(2),
+         Step::Next,
+         {n(1), n(0)}},
+        {"End makes what came before moot",
+         n(5),
+         join({repeat(Step::Next, 40), {Step::Last}}),
+         n(299),
+         Step::Previous,
+         {}},
+        {"End, then back",
+         n(5),
+         join({{Step::Last}, repeat(Step::Previous, 3)}),
+         n(296),
+         Step::Previous,
+         {n(297), n(298), n(299)}},
+        {"from a name that is not there", "p010a.cg", {Step::Next}, n(11), Step::Next, {}},
+        {"... and back past it",
+         "p010a.cg",
+         {Step::Next, Step::Previous},
+         n(10),
+         Step::Previous,
+         {n(11)}},
+        {"... at the end", "q.cg", repeat(Step::Next, 3), std::nullopt, Step::Next, {}},
+    };
+    for (const auto& c : cases) {
+        folder_order::PendingSteps steps;
+        for (const Step step : c.presses)
+            steps.Add(step);
+        const auto route = folder_order::Route::Plan(names, c.current, steps);
+        ASSERT_EQ(route.has_value(), c.landing.has_value()) << c.what;
+        if (!route)
+            continue;
+        EXPECT_EQ(route->landing, *c.landing) << c.what;
+        EXPECT_EQ(route->onward, c.onward) << c.what;
+        EXPECT_EQ(route->back, c.back) << c.what;
+    }
+}
+
+// The folder's time, tick nanoseconds into a second in 2020; or, with
+// recent, under two seconds ago.
+void SetFolderTime(const std::filesystem::path& folder, long tick, bool recent = false) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec = recent ? times[0].tv_sec - 1 : 1600000000;
+    times[0].tv_nsec = tick;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+TEST(FolderOrder, AFolderIsReadAgainOnlyWhenItMayHaveChanged) {
+    const struct {
+        const char* what;
+        // Done after the first read, to the folder, while a pair is added.
+        std::function<void(const std::filesystem::path&, folder_order::FolderPairs&)> meanwhile;
+        bool read_again;
+    } cases[] = {
+        {"its time kept", [](auto& f, auto&) { SetFolderTime(f, 1); }, false},
+        {"its time changed", [](auto& f, auto&) { SetFolderTime(f, 2); }, true},
+        {"its time recent", [](auto& f, auto&) { SetFolderTime(f, 1, true); }, true},
+        {"forgotten",
+         [](auto& f, auto& pairs) {
+             SetFolderTime(f, 1);
+             pairs.Forget();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir dir;
+        const std::string folder = dir.path().string() + "/";
+        test::WriteFile(dir / "a.cg", {0});
+        test::WriteFile(dir / "a.cl", {0});
+        const bool recent = std::string_view(c.what) == "its time recent";
+        SetFolderTime(dir.path(), 1, recent);
+        folder_order::FolderPairs pairs;
+        ASSERT_EQ(pairs.Read(folder)->Names().size(), 1u) << c.what;
+        test::WriteFile(dir / "b.cg", {0});
+        test::WriteFile(dir / "b.cl", {0});
+        c.meanwhile(dir.path(), pairs);
+        EXPECT_EQ(pairs.Read(folder)->Names().size(), c.read_again ? 2u : 1u) << c.what;
+    }
+    folder_order::FolderPairs pairs;
+    EXPECT_EQ(pairs.Read("/no/such/folder/"), nullptr);
 }
 
 TEST(FolderOrder, PathsSplitAtTheirLastSlash) {

@@ -4,12 +4,17 @@
 #include "headless_support.h"
 
 #include <algorithm>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
+
+constexpr int kFileQuiet = host::kFileQuietMilliseconds;
 
 class Form1Test : public test::HeadlessTest {
 protected:
@@ -303,6 +308,153 @@ TEST_F(StepTest, UpperCaseNamesAreSteppedThroughAndNeverOntoThemselves) {
         Press(p.key);
         EXPECT_EQ(Caption(), p.caption) << "key " << static_cast<int>(p.key);
     }
+}
+
+// The pair shown is shown again when its files change on disk, once they
+// have been left alone for a moment, and at once on 'r'.
+TEST_F(Form1Test, TheShownPairIsShownAgainWhenItsFilesChange) {
+    using host::Key;
+    Start(dir / "p.cg");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = WindowOf(Form1);
+    const auto shown = [&] { return window.Screen().Pixel(175, 0); };
+    const std::uint32_t white = 0xFFF8F8F8u, red = test::RgbOfWord(0x001F),
+                        blue = test::RgbOfWord(0x7C00);
+    ASSERT_EQ(shown(), white);
+    EXPECT_EQ(toolkit->WatchedFiles(), (std::vector<std::string>{dir / "p.cg", dir / "p.cl"}));
+
+    // Replaced as cgcl import does it: the colour file first.
+    test::WritePair(
+        dir / "p", [](int x, int y) { return (x + y) % 256; }, std::vector<unsigned>(256, 0x001F));
+    toolkit->ChangeFiles({dir / "p.cl"});
+    toolkit->PassTime(60);
+    toolkit->ChangeFiles({dir / "p.cg"});
+    toolkit->PassTime(kFileQuiet - 1);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(shown(), white) << "shown again before the files were left alone";
+    toolkit->PassTime(1);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(shown(), red);
+    EXPECT_EQ(window.Caption(), AnsiString("vavaVA - " + dir / "p.cg"));
+
+    const int paints = window.Paints();
+    test::WriteFile(dir / "other.cg", {1});
+    toolkit->ChangeFiles({dir / "other.cg", dir / "p.txt"});
+    toolkit->PassTime(10 * kFileQuiet);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(window.Paints(), paints) << "a file that is not the pair's";
+
+    test::WritePair(
+        dir / "p", [](int x, int y) { return (x + y) % 256; }, std::vector<unsigned>(256, 0x7C00));
+    window.PressKey({static_cast<Key>('R'), false, false, false});
+    toolkit->ProcessEvents();
+    EXPECT_EQ(shown(), blue) << "'r' reloads at once";
+}
+
+TEST_F(Form1Test, TheFilesWatchedAreThoseTheLoaderLooksForAndThoseItFound) {
+    const std::string up = dir / "up";
+    std::filesystem::create_directory(up);
+    test::WritePair(up + "/A1", [](int x, int) { return x & 0xFF; }, {0x7FFF});
+    std::filesystem::rename(up + "/A1.cg", up + "/A1.CG");
+    std::filesystem::rename(up + "/A1.cl", up + "/A1.CL");
+    const struct {
+        std::string given;
+        std::vector<std::string> watched;
+    } cases[] = {
+        {dir / "p.cl", {dir / "p.cg", dir / "p.cl"}},
+        {up + "/A1.cg", {up + "/A1.cg", up + "/A1.cl", up + "/A1.CG", up + "/A1.CL"}},
+        // A pair that is not there yet is watched too: made, it is shown.
+        {dir / "new.cg", {dir / "new.cg", dir / "new.cl"}},
+    };
+    Start(dir / "p.cg");
+    for (const auto& c : cases) {
+        Form1->LoadImage(c.given);
+        EXPECT_EQ(toolkit->WatchedFiles(), c.watched) << c.given;
+    }
+    test::WritePair(dir / "new", [](int x, int) { return x & 0xFF; }, {0x7FFF});
+    toolkit->ChangeFiles({dir / "new.cl"});
+    toolkit->PassTime(kFileQuiet);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(WindowOf(Form1).Caption(), AnsiString("vavaVA - " + dir / "new.cg"));
+}
+
+// A folder of 300 pairs whose listing the viewer may keep: its time is long
+// ago, unless a test changes it.
+class ManyPairsTest : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        folder = dir / "many";
+        std::filesystem::create_directory(folder);
+        test::WritePair(dir / "m", [](int x, int y) { return (x * y) & 0xFF; }, {0x7FFF});
+        for (int i = 0; i < 300; ++i)
+            Link(Name(i));
+        KeepTime();
+    }
+    static std::string Name(int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "p%03d", i);
+        return name;
+    }
+    void Link(const std::string& name) {
+        std::filesystem::create_hard_link(dir / "m.cg", folder + "/" + name + ".cg");
+        std::filesystem::create_hard_link(dir / "m.cl", folder + "/" + name + ".cl");
+    }
+    // Sets the folder's time to one in 2020, the same each time.
+    void KeepTime() {
+        const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    }
+    std::string Shown(const std::string& name) const {
+        return "vavaVA - " + folder + "/" + name + ".cg";
+    }
+    std::string folder;
+};
+
+TEST_F(ManyPairsTest, EveryPressCountsButOnlyWhereTheyEndIsShown) {
+    using host::Key;
+    Start(folder + "/p000.cg");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = WindowOf(Form1);
+    const struct {
+        std::vector<Key> keys; // all come before the viewer gets to the first
+        std::string caption;
+        int paints;
+    } cases[] = {
+        {std::vector<Key>(200, Key::Right), Shown("p200"), 1},
+        {{Key::Right, Key::Right, Key::Right, Key::Left, Key::Space}, Shown("p203"), 1},
+        {{Key::End, Key::Left, Key::Left, Key::Backspace}, Shown("p296"), 1},
+        {std::vector<Key>(10, Key::PageDown), Shown("p299"), 1}, // the end stops them
+        {{Key::Left, Key::Right}, Shown("p299"), 0},             // back where they began
+        {{Key::Home}, Shown("p000"), 1},
+        {{Key::Left}, Shown("p000"), 0},
+    };
+    for (const auto& c : cases) {
+        const int paints = window.Paints();
+        for (const Key key : c.keys)
+            window.PressKey({key, false, false, false});
+        toolkit->ProcessEvents();
+        EXPECT_EQ(window.Caption().str(), c.caption);
+        EXPECT_EQ(window.Paints() - paints, c.paints) << c.caption;
+    }
+}
+
+TEST_F(ManyPairsTest, APairTheKeptListingNamesButThatDoesNotLoadHasTheFolderReadAgain) {
+    using host::Key;
+    Start(folder + "/p000.cg");
+    Form1->Show();
+    WindowOf(Form1).PressKey({Key::Right, false, false, false});
+    toolkit->ProcessEvents();
+    ASSERT_EQ(WindowOf(Form1).Caption().str(), Shown("p001"));
+    // Changes that leave the folder's time as it was: p002 goes, p002a comes.
+    std::filesystem::remove(folder + "/p002.cg");
+    Link("p002a");
+    KeepTime();
+    WindowOf(Form1).PressKey({Key::Right, false, false, false});
+    toolkit->ProcessEvents();
+    EXPECT_EQ(WindowOf(Form1).Caption().str(), Shown("p002a"));
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# reload_e2e.sh VIEWER TOOLS_DIR CGCL SOURCE_DIR
+#
+# The real viewer under Xvfb shows a pair again when the real cgcl replaces
+# it (import --force writes both files aside and renames them into place):
+# a second after cgcl has ended, the screen shows the new picture, under the
+# same caption.
+set -euo pipefail
+
+# shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+e2e_begin reload_e2e vavava-reload "VIEWER TOOLS_DIR CGCL SOURCE_DIR" "$@"
+viewer=${e2e_args[0]} tools=${e2e_args[1]} cgcl=${e2e_args[2]} src=${e2e_args[3]}
+
+e2e_stop() { reap -KILL "$viewer_pid"; }
+
+start_xvfb 400
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
+export QT_QPA_PLATFORM=xcb
+plain_qt
+
+pair="$work/pic"
+cp "$src/examples/demo.cg" "$pair.cg"
+cp "$src/examples/demo.cl" "$pair.cl"
+expected="$work/expected-before.ppm"
+render_expected "$pair.cg" "$expected"
+
+caption="vavaVA - $pair.cg"
+start_viewer pic "$pair.cg"
+win=$(wait_window_named "$caption" 100 "$viewer_pid") || fail "no window named \"$caption\"; $(viewer_state)"
+expect_picture "$win" before
+
+"$cgcl" import --force -o "$pair" "$src/fuzz/corpus/png_import/indexed8.png" >"$work/cgcl.log" 2>&1 ||
+  fail "cgcl import --force failed: $(cat "$work/cgcl.log")"
+imported=$(date +%s%N)
+cmp -s "$pair.cg" "$src/examples/demo.cg" && fail "the import left the pixel file as it was"
+expected="$work/expected-after.ppm"
+render_expected "$pair.cg" "$expected"
+
+# One screenshot, a second after cgcl ended.
+sleep "$(awk -v t="$(($(date +%s%N) - imported))" 'BEGIN { s = 1 - t / 1e9; print (s > 0 ? s : 0) }')"
+shot="$work/shot-after.ppm"
+x_screenshot "$win" after "$shot"
+find_out="$work/find-after.txt"
+"$tools/e2e_find" "$shot" "$expected" "$X" "$Y" "$WIDTH" "$HEIGHT" >"$find_out" 2>&1 ||
+  fail "a second after cgcl import --force the new picture is not shown; screenshot $shot"
+log "shown again: $(cat "$find_out")"
+name=$(xdotool getwindowname "$win" 2>/dev/null || true)
+[ "$name" = "$caption" ] || fail "the caption is \"$name\", not \"$caption\""
+
+press_ctrl_q "$win" 50
+status=0
+wait "$viewer_pid" || status=$?
+viewer_pid=
+[ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q"
+log "passed"

@@ -1,0 +1,120 @@
+// A folder's pairs as PairListing finds them in one pass must be the pairs
+// the loader finds one name at a time, case variants and all.
+#include "rtl/folder_listing.h"
+
+#include "image/CorvaleWzCgCl.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> PixelFile() { return std::vector<unsigned char>(176 * 80, 7); }
+std::vector<unsigned char> ColourFile() { return std::vector<unsigned char>(512, 1); }
+
+std::string Name(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%d", i);
+    return name;
+}
+
+class PairListingTest : public test::GdiBalanceTest {
+protected:
+    void SetUp() override {
+        test::GdiBalanceTest::SetUp();
+        IsConsole = false;
+    }
+    void TearDown() override {
+        IsConsole = true;
+        test::GdiBalanceTest::TearDown();
+    }
+};
+
+TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
+    // A trailing '/' makes a folder of that name.
+    const std::vector<std::vector<std::string>> folders = {
+        {"a.cg", "a.cl", "notes.txt", "cg", "x.cgx"},
+        {"A1.CG", "A1.CL"},                    // copied from the system the pairs come from
+        {"a2.cg", "a2.Cl", "A3.Cg", "A3.txt"}, // a colour file in mixed case; none at all
+        {"b.cg", "b.CL", "b.Cl"},              // two colour files that differ in case only
+        {"c.CG", "c.Cg", "c.cl"},              // two pixel files so, neither as derived
+        {"d.cg", "d.CG", "d.cl"},              // the one as derived wins
+        {"e.cg", "e.cl/", "f.cg/", "f.cl"},    // folders are no files
+        {"g.cg", "g.cl", "G.CG"},              // the base is never folded
+        {"h.x.cg", "h.x.cl", "h.x.CL", "i.j.cg", "i.cl"},             // dots in the base
+        {"\xFF\xFE.cg", "\xFF\xFE.cl", "\x83\x5C.cg", "\x83\x5C.CL"}, // bytes, not UTF-8
+    };
+    for (const auto& names : folders) {
+        const test::TempDir dir;
+        std::string what;
+        for (const std::string& name : names) {
+            what += name + " ";
+            if (name.ends_with('/'))
+                fs::create_directory(dir / name.substr(0, name.size() - 1));
+            else
+                test::WriteFile(dir / name,
+                                host::HasExtension(name, "g") ? PixelFile() : ColourFile());
+        }
+        const auto pairs = host::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+        ASSERT_TRUE(pairs) << what;
+        std::size_t pixel_files = 0;
+        for (std::string name : names) {
+            if (name.ends_with('/'))
+                name.pop_back();
+            if (!host::HasExtension(name, ".cg"))
+                continue;
+            const AnsiString path(dir / name);
+            const bool loads = !name.ends_with('/') && !fs::is_directory(dir / name) &&
+                               CorvaleWzCgCl(path).IsValid();
+            const auto& found = pairs->Names();
+            EXPECT_EQ(std::count(found.begin(), found.end(), name), loads ? 1 : 0)
+                << name << " in " << what;
+            pixel_files += loads;
+            // The pair's files, handed to the loader, load as the loader's own do.
+            const auto files = pairs->FilesOf(name);
+            EXPECT_EQ(files && CorvaleWzCgCl(path, *files).IsValid(), CorvaleWzCgCl(path).IsValid())
+                << name << " in " << what;
+            // And the pixel file as derived resolves where the loader's resolver says.
+            const std::string derived = name.substr(0, name.size() - 3) + ".cg";
+            host::PairFileResolver resolver;
+            const std::string resolved = resolver.Resolve(dir / derived);
+            EXPECT_EQ(std::string(pairs->Resolve(derived).value_or(derived)),
+                      resolved.substr(resolved.rfind('/') + 1))
+                << derived << " in " << what;
+        }
+        EXPECT_EQ(pairs->Names().size(), pixel_files) << what;
+    }
+}
+
+TEST_F(PairListingTest, AFolderThatCannotBeReadHasNoListing) {
+    const test::TempDir dir;
+    EXPECT_FALSE(host::PairListing::Read(dir / "none/", ".cg", ".cl"));
+    test::WriteFile(dir / "file", {1});
+    EXPECT_FALSE(host::PairListing::Read(dir / "file/", ".cg", ".cl"));
+}
+
+TEST_F(PairListingTest, ManyNamesFormManyPairs) {
+    // Enough names that the table grows and bases collide in their slots.
+    const test::TempDir dir;
+    test::WriteFile(dir / "m.cg", PixelFile());
+    test::WriteFile(dir / "m.cl", ColourFile());
+    for (int i = 0; i < 3000; ++i) {
+        const std::string base = dir / Name(i);
+        fs::create_hard_link(dir / "m.cg", base + (i % 3 == 0 ? ".CG" : ".cg"));
+        if (i % 2 == 0)
+            fs::create_hard_link(dir / "m.cl", base + ".cl");
+    }
+    const auto pairs = host::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->Names().size(), 1501u); // the even ones, and m
+    for (int i = 0; i < 3000; i += 7) {
+        const std::string name = Name(i) + (i % 3 == 0 ? ".CG" : ".cg");
+        EXPECT_EQ(pairs->FilesOf(name).has_value(), i % 2 == 0) << name;
+    }
+}
+
+} // namespace
