@@ -1,7 +1,6 @@
 // The real main form on our in-memory backend: what its resource wires, and
 // its menu driven by shortcuts and dialog answers, without any toolkit.
-#include "app/fmwzcgcl.h"
-#include "headless_support.h"
+#include "main_form_support.h"
 
 #include <algorithm>
 #include <ctime>
@@ -16,28 +15,14 @@ namespace {
 
 constexpr int kFileQuiet = host::kFileQuietMilliseconds;
 
-class Form1Test : public test::HeadlessTest {
+class Form1Test : public test::MainFormTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        IsConsole = false;
+        MainFormTest::SetUp();
         test::WritePair(
             dir / "p", [](int x, int y) { return (x + y) % 256; },
             std::vector<unsigned>(256, 0x7FFF));
     }
-    void TearDown() override {
-        HeadlessTest::TearDown();
-        Form1 = nullptr;
-        IsConsole = true;
-    }
-    void Start(std::string arg) {
-        std::vector<char*> argv = {program, arg.data()};
-        host::SetCommandLine(argv);
-        Application->CreateForm(Form1);
-    }
-
-    test::TempDir dir;
-    char program[7] = "vavava";
 };
 
 TEST_F(Form1Test, TheFormResourceWiresTheRealForm) {

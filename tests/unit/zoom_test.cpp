@@ -1,8 +1,7 @@
 // Zoom, full screen and copying of the main form on our in-memory backend:
 // which keys and wheel turns reach which factor, the window's size at each,
 // and what the form asks its window to show.
-#include "app/fmwzcgcl.h"
-#include "headless_support.h"
+#include "main_form_support.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -28,22 +27,15 @@ std::vector<unsigned> Words() {
     return words;
 }
 
-class ZoomTest : public test::HeadlessTest {
+class ZoomTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        IsConsole = false;
+        MainFormTest::SetUp();
         test::WritePair(dir / "p", IndexAt, Words());
     }
-    void TearDown() override {
-        HeadlessTest::TearDown();
-        Form1 = nullptr;
-        IsConsole = true;
-    }
+    // Started and shown.
     void Start(std::string arg) {
-        std::vector<char*> argv = {program, arg.data()};
-        host::SetCommandLine(argv);
-        Application->CreateForm(Form1);
+        MainFormTest::Start(std::move(arg));
         Form1->Show();
         toolkit->ProcessEvents();
     }
@@ -75,9 +67,6 @@ protected:
     static std::uint32_t PictureRgb(int x, int y) {
         return test::RgbOfWord(Words()[IndexAt(x, y)]);
     }
-
-    test::TempDir dir;
-    char program[7] = "vavava";
 };
 
 TEST_F(ZoomTest, KeysZoomByWholeFactorsAndTheWindowShowsTheWholePicture) {
