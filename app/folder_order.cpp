@@ -146,6 +146,10 @@ public:
         }
         return n <= nearest_.size() ? std::optional(nearest_[n - 1]) : std::nullopt;
     }
+    // Whether the names hold from itself; nothing until they have been looked through.
+    std::optional<bool> HoldsFrom() const {
+        return names_ == nullptr && scanned_ ? std::optional(holds_from_) : std::nullopt;
+    }
 
 private:
     void find_nearest() {
@@ -153,17 +157,25 @@ private:
             return ascending_ ? NaturalLess(a, b) : NaturalLess(b, a);
         };
         reach_ = std::min(reach_, names_->size());
+        if (reach_ == 0)
+            return;
+        scanned_ = true;
         for (const std::string_view name : *names_) {
-            if (from_ && !nearer(*from_, name))
+            // Once the heap is full most names are farther than its farthest:
+            // that one comparison rules them out (from itself is nearer).
+            const bool full = nearest_.size() == reach_;
+            if (full && !nearer(name, nearest_.front()))
                 continue;
-            if (nearest_.size() < reach_) {
-                nearest_.push_back(name);
-                std::push_heap(nearest_.begin(), nearest_.end(), nearer);
-            } else if (reach_ > 0 && nearer(name, nearest_.front())) {
-                std::pop_heap(nearest_.begin(), nearest_.end(), nearer);
-                nearest_.back() = name;
-                std::push_heap(nearest_.begin(), nearest_.end(), nearer);
+            if (from_ && !nearer(*from_, name)) {
+                holds_from_ = holds_from_ || name == *from_;
+                continue;
             }
+            if (full)
+                std::pop_heap(nearest_.begin(), nearest_.end(), nearer);
+            else
+                nearest_.emplace_back();
+            nearest_.back() = name;
+            std::push_heap(nearest_.begin(), nearest_.end(), nearer);
         }
         std::sort_heap(nearest_.begin(), nearest_.end(), nearer);
     }
@@ -173,6 +185,7 @@ private:
     bool ascending_ = true;
     std::size_t reach_ = 0;
     std::vector<std::string_view> nearest_;
+    bool scanned_ = false, holds_from_ = false;
 };
 
 } // namespace
@@ -199,9 +212,14 @@ std::optional<Route> Route::Plan(const std::vector<std::string_view>& names,
     std::optional<bool> is_name;
     const auto at = [&](long place) -> std::optional<std::string_view> {
         if (place == 0) {
+            if (!is_name && steps.origin_)
+                is_name = false;
             if (!is_name)
-                is_name =
-                    !steps.origin_ && std::find(names.begin(), names.end(), current) != names.end();
+                is_name = ahead.HoldsFrom();
+            if (!is_name)
+                is_name = behind.HoldsFrom();
+            if (!is_name)
+                is_name = std::find(names.begin(), names.end(), current) != names.end();
             return *is_name ? std::optional(current) : std::nullopt;
         }
         return place > 0 ? ahead.At(static_cast<std::size_t>(place))

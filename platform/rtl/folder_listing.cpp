@@ -196,37 +196,46 @@ void PairListing::index() {
         const bool exact = r.kind >= 2;
         if (g.count[kind] < 2)
             ++g.count[kind];
-        if (exact || !g.exact[kind])
-            g.name[kind] = i;
+        if (exact || !g.exact[kind]) {
+            g.name[kind] = r.offset;
+            g.type[kind] = r.type;
+        }
         g.exact[kind] = g.exact[kind] || exact;
     }
-    // The first extension's names of each complete pair; a base with that
-    // extension in several cases is rare, and found in a second pass.
-    const auto complete = [this](const Group& g) {
-        const std::uint32_t a = resolved(g, 0), b = resolved(g, 1);
-        return a != kNone && b != kNone && records_[a].type != DT_DIR && records_[b].type != DT_DIR;
-    };
+    // The first extension's names of each complete pair, from the table
+    // alone; a base with that extension in several cases is rare, and found
+    // in a second pass.
     bool several = false;
     for (const Group& g : groups_)
         if (g.tag != 0 && complete(g)) {
             if (g.count[0] > 1)
                 several = true;
             else
-                names_.push_back(name_of(g.name[0]));
+                names_.push_back(name_in(g, 0));
         }
     if (several)
         for (std::uint32_t i = 0; i < records_.size(); ++i) {
             if ((records_[i].kind & 1) != 0 || records_[i].type == DT_DIR)
                 continue;
-            const Group& g = *group_of(name_of(i).substr(0, records_[i].size - n));
+            const std::string_view name = name_of(i);
+            const Group& g = *group_of(name.substr(0, name.size() - n));
             if (g.count[0] > 1 && complete(g))
-                names_.push_back(name_of(i));
+                names_.push_back(name);
         }
 }
 
-std::uint32_t PairListing::resolved(const Group& group, int kind) {
+bool PairListing::resolves(const Group& group, int kind) {
     // As PairFileResolver does: the name as derived, else its one variant.
-    return group.exact[kind] || group.count[kind] == 1 ? group.name[kind] : kNone;
+    return group.exact[kind] || group.count[kind] == 1;
+}
+
+bool PairListing::complete(const Group& group) {
+    return resolves(group, 0) && resolves(group, 1) && group.type[0] != DT_DIR &&
+           group.type[1] != DT_DIR;
+}
+
+std::string_view PairListing::name_in(const Group& group, int kind) const {
+    return {bytes_.data() + group.name[kind], group.base_size + extensions_[0].size()};
 }
 
 const PairListing::Group* PairListing::group_of(std::string_view base) const {
@@ -247,22 +256,19 @@ std::optional<std::string_view> PairListing::Resolve(std::string_view name) cons
     if (kind < 0 || !name.ends_with(extensions_[kind]))
         return std::nullopt;
     const Group* g = group_of(name.substr(0, name.size() - extensions_[0].size()));
-    if (g == nullptr || resolved(*g, kind) == kNone)
+    if (g == nullptr || !resolves(*g, kind))
         return std::nullopt;
-    return name_of(resolved(*g, kind));
+    return name_in(*g, kind);
 }
 
 std::optional<FolderListing> PairListing::FilesOf(std::string_view name) const {
     if (kind_of(name) < 0)
         return std::nullopt;
     const Group* g = group_of(name.substr(0, name.size() - extensions_[0].size()));
-    if (g == nullptr)
-        return std::nullopt;
-    const std::uint32_t a = resolved(*g, 0), b = resolved(*g, 1);
-    if (a == kNone || b == kNone)
+    if (g == nullptr || !resolves(*g, 0) || !resolves(*g, 1))
         return std::nullopt;
     return FolderListing(
-        {{std::string(name_of(a)), records_[a].type}, {std::string(name_of(b)), records_[b].type}});
+        {{std::string(name_in(*g, 0)), g->type[0]}, {std::string(name_in(*g, 1)), g->type[1]}});
 }
 
 bool HasExtension(std::string_view name, std::string_view ext) {

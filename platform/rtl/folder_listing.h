@@ -61,7 +61,6 @@ public:
     std::optional<FolderListing> FilesOf(std::string_view name) const;
 
 private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
     struct Record {
         std::uint32_t offset; // in bytes_
         std::uint16_t size;
@@ -70,22 +69,26 @@ private:
     };
     // The names of one base, in an open-addressing table by the base's hash,
     // with the base's place in bytes_ so that a lookup reads nothing else.
-    // Per extension: how many names have it (up to 2), and the one that
-    // resolves when there is one: the name exactly as given, or else the
-    // only one.
+    // Per extension: how many names have it (up to 2), whether one is
+    // exactly as given, and the one that resolves when one does (the exact
+    // one, or else the only one), with its type.
     struct Group {
         std::uint32_t tag = 0; // the hash's high half, never 0 in use
         std::uint32_t offset = 0;
         std::uint16_t base_size = 0;
         unsigned char count[2] = {0, 0};
         bool exact[2] = {false, false};
-        std::uint32_t name[2] = {kNone, kNone}; // records
+        unsigned char type[2] = {0, 0};
+        std::uint32_t name[2] = {0, 0}; // in bytes_
     };
 
     int kind_of(std::string_view name) const;
     std::string_view name_of(std::uint32_t record) const;
+    std::string_view name_in(const Group& group, int kind) const;
     const Group* group_of(std::string_view base) const;
-    static std::uint32_t resolved(const Group& group, int kind);
+    static bool resolves(const Group& group, int kind);
+    // Both files resolve, and neither is a folder.
+    static bool complete(const Group& group);
     void index();
 
     std::string extensions_[2];
