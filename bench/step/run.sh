@@ -54,7 +54,7 @@ for n in $(seq 90 199); do
   [ -n "$display" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid= display=
+  xvfb_pid='' display=''
 done
 [ -n "$display" ] || { echo "step: could not start Xvfb" >&2; exit 1; }
 export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME=$tmp/home
