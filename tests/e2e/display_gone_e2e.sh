@@ -15,12 +15,7 @@ viewer=${e2e_args[0]} src=${e2e_args[1]}
 
 e2e_stop() { reap -KILL "$viewer_pid"; }
 
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
-export QT_QPA_PLATFORM=xcb
-plain_qt
+private_session
 
 # expect_exit_1 TAG: waits for the viewer to end and checks how it did.
 expect_exit_1() {

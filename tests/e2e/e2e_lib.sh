@@ -109,6 +109,17 @@ viewer_state() {
   if alive "$viewer_pid"; then echo "the viewer is running"; else echo "the viewer has exited"; fi
 }
 
+# A home, config and runtime folder of the run's own, nothing else of the
+# caller's session, the viewer on X11, and plain Qt.
+private_session() {
+  mkdir -p "$work/home" "$work/runtime"
+  chmod 700 "$work/runtime"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+  unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
+  export QT_QPA_PLATFORM=xcb
+  plain_qt
+}
+
 # Pixel-exact comparison needs one screen pixel per picture pixel, and the
 # plain Qt dialog whatever the desktop.
 plain_qt() {

@@ -16,12 +16,7 @@ viewer=${e2e_args[0]} tools=${e2e_args[1]} cgcl=${e2e_args[2]} src=${e2e_args[3]
 e2e_stop() { reap -KILL "$viewer_pid"; }
 
 start_xvfb 400
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
-export QT_QPA_PLATFORM=xcb
-plain_qt
+private_session
 
 pair="$work/pic"
 cp "$src/examples/demo.cg" "$pair.cg"

@@ -30,12 +30,7 @@ e2e_diagnose() {
 
 start_xvfb 200
 
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XAUTHORITY
-export QT_QPA_PLATFORM=xcb
-plain_qt
+private_session
 
 # A name that needs percent-encoding in the uri-list.
 mkdir "$work/drop zone"
