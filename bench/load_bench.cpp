@@ -184,8 +184,9 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor);
 
-// Prints as usual and keeps the real time per iteration of every plain run,
-// so that the ratio comes from the very measurements shown above it.
+// Prints as usual and keeps the real time per iteration of every plain run
+// (or the median of the repetitions, where only that is reported), so that
+// the ratio comes from the very measurements shown above it.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     // Colour only on a terminal, as the library's own default does.
@@ -194,9 +195,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             failed_ |= run.error_occurred;
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                               static_cast<double>(run.iterations));
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration)
+                seconds_[run.run_name.function_name].push_back(seconds);
+            // With --benchmark_report_aggregates_only only the statistics
+            // come here; their median is the one we would have taken.
+            else if (run.aggregate_name == "median")
+                medians_[run.run_name.function_name] = seconds;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -204,8 +211,13 @@ public:
     // The median over repetitions, so that one disturbed repetition does not move it.
     bool Median(const std::string& name, double& out) const {
         const auto it = seconds_.find(name);
-        if (it == seconds_.end() || it->second.empty())
-            return false;
+        if (it == seconds_.end() || it->second.empty()) {
+            const auto median = medians_.find(name);
+            if (median == medians_.end())
+                return false;
+            out = median->second;
+            return true;
+        }
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         const std::size_t n = v.size();
@@ -217,6 +229,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, double> medians_;
     bool failed_ = false;
 };
 

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -54,6 +56,16 @@ int main() {
     Application->CreateForm(Form1);
     Form1->Show();
 
+    // Three loads in five fail, each with its line on standard error: 60,000
+    // lines that say nothing here. They go to /dev/null, and standard error
+    // comes back for the summary.
+    std::fflush(stderr);
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_stderr < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0)
+        return 2;
+    ::close(null);
+
     constexpr int kFirst = 1000, kAll = 100000;
     long after_first = 0;
     int shown = 0;
@@ -67,6 +79,9 @@ int main() {
     }
     toolkit->ProcessEvents();
     const long after_all = peak_kib();
+    std::cerr << std::flush;
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
     host::DoneApplication();
     const int live = host::LiveGdiObjects();
     fs::remove_all(dir);
