@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kHelp = R"(Usage: vavava [FILE]
   or:  vavava -- FILE
 Shows the picture pair FILE names: its pixel file (.cg), its colour file
-(.cl), or any name with their base. Without FILE the window opens empty.
+(.cl), or any name with their base. Without FILE it shows the pair .cg and
+.cl of the working folder, if there is one; otherwise the window opens empty.
 
 Keys:
   Right, Page Down, Space    the next picture in the folder

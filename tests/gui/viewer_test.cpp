@@ -28,6 +28,20 @@ TEST_F(ViewerTest, StartedWithoutArgumentsShowsOnlyTheBackground) {
     EXPECT_EQ(TopLevel()->windowTitle(), QString("vavaVA"));
 }
 
+// The first argument is the empty name when there is none, and the empty
+// name's pair is .cg and .cl: where the working folder has them, they show.
+TEST_F(ViewerTest, StartedWithoutArgumentsShowsThePairWithAnEmptyBaseInTheWorkingFolder) {
+    const auto old = std::filesystem::current_path();
+    test::TempDir here;
+    test::WritePair(here / "", test::PixelIndex, test::PairWords());
+    std::filesystem::current_path(here.path());
+    Start();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - "));
+    ShowWindow();
+    EXPECT_EQ(PictureMismatches(), 0);
+}
+
 TEST_F(ViewerTest, StartedOnAColourFileShowsThePicture) {
     Start({pair_cl});
     EXPECT_EQ(Form1->Caption(), AnsiString("vavaVA - " + pair_cl));
