@@ -36,6 +36,10 @@ std::string EscapedForTerminal(std::string_view text);
 // locale's own code set; then made showable.
 std::string TextForDisplay(std::string_view bytes);
 
+// Appends the UTF-8 form of the code point (at most U+10FFFF; the caller
+// has ruled out what is not a character).
+void AppendUtf8(std::string& out, char32_t code_point);
+
 // A lead byte of a CP932 double-byte character, and a byte that can follow one.
 bool IsCp932LeadByte(unsigned char b);
 bool IsCp932TrailByte(unsigned char b);

@@ -1,5 +1,6 @@
 #include "vcl/form_text.h"
 
+#include "rtl/code_page.h"
 #include "vcl/classes.h"
 
 #include <cctype>
@@ -8,24 +9,6 @@
 namespace host {
 
 namespace {
-
-void append_utf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Parser {
 public:
@@ -141,7 +124,7 @@ private:
                 const long long cp = number();
                 if (cp < 0 || cp > 0x10FFFF)
                     fail("character code out of range");
-                append_utf8(s, static_cast<unsigned long>(cp));
+                AppendUtf8(s, static_cast<char32_t>(cp));
             } else if (pos_ < text_.size() && text_[pos_] == '+') {
                 ++pos_;
             } else {

@@ -6,6 +6,7 @@
 
 #include "image/CorvaleWzCgCl.h"
 #include "image/pair_format.h"
+#include "rtl/code_page.h"
 #include "rtl/folder_listing.h"
 #include "rtl/sys_utils.h"
 
@@ -168,21 +169,7 @@ std::string folded(std::string_view name) {
             continue;
         }
         const auto lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
-        if (lower < 0x80) {
-            out += static_cast<char>(lower);
-        } else if (lower < 0x800) {
-            out += static_cast<char>(0xC0 | lower >> 6);
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        } else if (lower < 0x10000) {
-            out += static_cast<char>(0xE0 | lower >> 12);
-            out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | lower >> 18);
-            out += static_cast<char>(0x80 | (lower >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        }
+        host::AppendUtf8(out, lower);
         i += n;
     }
     return out;
