@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +30,16 @@ struct Outcome {
 inline std::string Slurp(const std::string& path) {
     const std::vector<unsigned char> bytes = ReadFile(path);
     return {bytes.begin(), bytes.end()};
+}
+
+// Files below a folder, hidden ones (temporary files) included, sorted.
+inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            names.push_back(std::filesystem::relative(e.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A null-terminated argv over strings that outlive it.

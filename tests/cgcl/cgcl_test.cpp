@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cgcl::Rgb;
+using test::Listing;
 using test::RunCgcl;
 
 constexpr int kW = 176, kH = 80;
@@ -31,16 +32,6 @@ std::vector<unsigned> Words(std::size_t n = 256) {
 Rgb Shown(unsigned w) {
     return {Rgb{std::uint8_t((w & 0x1F) * 8), std::uint8_t((w >> 5 & 0x1F) * 8),
                 std::uint8_t((w >> 10 & 0x1F) * 8)}};
-}
-
-// Files in a folder, hidden ones (temporary files) included.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file())
-            names.push_back(fs::relative(e.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<unsigned> WordsOf(const std::string& cl) {
@@ -378,6 +369,7 @@ TEST_F(CgclTest, InfoTellsExactlyWhyAPairIsNotValid) {
 
 TEST_F(CgclTest, TheCommandLineFollowsConvention) {
     test::WritePair(at("a"), BusyIndex, Words());
+    ASSERT_EQ(Cgcl({"export", at("a.cg")}).status, 0);
     fs::create_directories(at("pics/sub"));
     test::WritePair(at("pics/sub/a"), BusyIndex, Words());
     // Empty PNGs in the way, which only --force replaces.
@@ -427,7 +419,23 @@ TEST_F(CgclTest, TheCommandLineFollowsConvention) {
         {{"thumbnail", "-s", "big", "a", "b"}, 2, "-s takes a whole number"},
         {{"thumbnail", "a"}, 2, "INPUT and OUTPUT are needed"},
         {{"info", "--json=yes", "x"}, 2, "option --json takes no value"},
+        // An empty value is none, whatever the option.
+        {{"export", "-o", "", at("a.cg")},
+         2,
+         "cgcl: option -o needs a value that is not empty (see 'cgcl export --help')"},
+        {{"export", at("a.cg"), "--output="}, 2, "option --output needs a value that is not"},
+        {{"export", "--scale", "", at("a.cg")}, 2, "option --scale needs a value that is not"},
+        {{"export", "-j", "", at("a.cg")}, 2, "option -j needs a value that is not"},
+        {{"import", "-o", "", at("a.png")},
+         2,
+         "cgcl: option -o needs a value that is not empty (see 'cgcl import --help')"},
+        {{"import", "--output=", at("a.png")}, 2, "option --output needs a value that is not"},
+        {{"thumbnail", "-s", "", at("a.cg"), at("t.png")}, 2, "option -s needs a value that is"},
+        {{"thumbnail", "--size=", at("a.cg"), at("t.png")}, 2, "option --size needs a value"},
     };
+    // Where an empty BASE or DIR would write: nothing must be written there.
+    const fs::path here = fs::current_path();
+    fs::current_path(dir.path());
     for (const auto& c : cases) {
         const test::Outcome o = Cgcl(c.args);
         std::string joined;
@@ -440,6 +448,9 @@ TEST_F(CgclTest, TheCommandLineFollowsConvention) {
             EXPECT_NO_THROW(test::PixelsOf(at(c.makes), kW * c.scale, kH * c.scale)) << joined;
         }
     }
+    fs::current_path(here);
+    for (const char* made : {".cg", ".cl", "t.png"})
+        EXPECT_FALSE(fs::exists(at(made))) << made;
     // A file named like an option is still a file after --.
     test::WritePair(at("-r"), BusyIndex, Words());
     EXPECT_EQ(Cgcl({"info", "--", at("-r") + ".cg"}).status, 0);

@@ -176,7 +176,6 @@ TEST_F(NamesTest, AFolderThatCannotBeMadeSaysWhy) {
     } cases[] = {
         {at("afile"), "Not a directory"},
         {at("afile/sub"), "Not a directory"},
-        {"", "Invalid argument"},
     };
     for (const auto& c : cases) {
         const test::Outcome o = Cgcl({"export", "-o", c.out, at("p.cg")});
@@ -184,6 +183,82 @@ TEST_F(NamesTest, AFolderThatCannotBeMadeSaysWhy) {
         EXPECT_NE(o.err.find(c.out + ": cannot be made a folder to write into: " + c.reason),
                   std::string::npos)
             << o.err;
+    }
+}
+
+// A name of this many bytes in Japanese, three bytes a character, as
+// pictures from Japan are often named; ASCII makes up the rest.
+std::string JapaneseName(std::size_t bytes) {
+    std::string name;
+    while (name.size() + 3 <= bytes)
+        name += "\xE3\x81\x82"; // HIRAGANA LETTER A
+    return name + std::string(bytes - name.size(), 'x');
+}
+
+// Every name up to the file system's 255 bytes is written, with --force over
+// a file there too, and leaves nothing else behind; a longer one fails,
+// naming itself.
+TEST_F(NamesTest, NamesUpToTheLimitAreWrittenAndLongerOnesNamed) {
+    WritePair(at("src"), 3);
+    ASSERT_EQ(Cgcl({"export", at("src.cg")}).status, 0);
+    const struct {
+        const char* command;
+        bool force;
+        std::size_t base; // bytes
+    } rows[] = {
+        {"export", false, 240}, {"export", false, 251}, {"export", true, 232},
+        {"export", true, 240},  {"export", true, 251},  {"export", false, 252},
+        {"export", true, 252},  {"import", false, 240}, {"import", false, 252},
+        {"import", true, 243},  {"import", true, 252},  {"import", false, 253},
+        {"import", true, 253},
+    };
+    for (const auto& row : rows) {
+        const bool exporting = std::string(row.command) == "export";
+        const std::string what = std::string(row.command) + (row.force ? " --force " : " ") +
+                                 std::to_string(row.base) + " bytes";
+        const std::string folder = at(what);
+        fs::create_directory(folder);
+        const std::string base = folder + "/" + JapaneseName(row.base);
+        // The outputs, the longest first.
+        const std::vector<std::string> outputs =
+            exporting ? std::vector<std::string>{base + ".png"}
+                      : std::vector<std::string>{base + ".cl", base + ".cg"};
+        const bool fits = fs::path(outputs[0]).filename().string().size() <= 255;
+        std::vector<std::string> args = {row.command};
+        if (row.force)
+            args.emplace_back("--force");
+        if (exporting) {
+            WritePair(base, 3);
+            if (row.force && fits)
+                test::WriteFile(base + ".png", {'o', 'l', 'd'});
+            args.push_back(base + ".cg");
+        } else {
+            if (row.force && fits)
+                WritePair(base, 5);
+            args.insert(args.end(), {"-o", base, at("src.png")});
+        }
+        const auto before = test::Listing(folder);
+
+        const test::Outcome o = Cgcl(args);
+        if (!fits) {
+            EXPECT_EQ(o.status, 1) << what;
+            EXPECT_EQ(o.err.substr(0, o.err.find(':', 6)), "cgcl: " + outputs[0]) << what;
+            EXPECT_NE(o.err.find("File name too long"), std::string::npos) << what << o.err;
+            EXPECT_EQ(test::Listing(folder), before) << what;
+            continue;
+        }
+        EXPECT_EQ(o.status, 0) << what << ": " << o.err;
+        EXPECT_EQ(o.err, "") << what;
+        if (exporting)
+            EXPECT_EQ(test::ReadFile(base + ".png"), test::ReadFile(at("src.png"))) << what;
+        else
+            EXPECT_EQ(PairBytes(base), PairBytes(at("src"))) << what;
+        std::vector<std::string> expected = {fs::path(base + ".cg").filename(),
+                                             fs::path(base + ".cl").filename(),
+                                             fs::path(base + ".png").filename()};
+        if (!exporting)
+            expected.pop_back();
+        EXPECT_EQ(test::Listing(folder), expected) << what << ": nothing else is left";
     }
 }
 

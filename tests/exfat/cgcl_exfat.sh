@@ -102,7 +102,7 @@ listing() { find "$1" -mindepth 1 -printf '%P\n' 2>/dev/null | sort | tr '\n' ' 
 snapshot() { (cd "$stick" && find . -type f -exec sha256sum {} + | sort -k 2); }
 
 # Our temporaries, and those FUSE keeps for a file replaced while open.
-strays() { find "$stick" \( -name '.*.cgcl-*' -o -name '.fuse_hidden*' \) -printf '%P\n'; }
+strays() { find "$stick" \( -name '.*cgcl-*' -o -name '.fuse_hidden*' \) -printf '%P\n'; }
 stick_clean() {
     local found
     found=$(strays)
@@ -245,6 +245,60 @@ for force in "" --force; do
         check "$case" "A.png is A's picture" same "$out/A.png" ref/A/A.png
         stick_clean "$case"
     done
+done
+
+# --- 7: long names: exFAT counts UTF-16 units, up to 255 -----------------------------------
+
+# COUNT characters of three bytes each (HIRAGANA LETTER A), or of one.
+japanese() { printf '\xe3\x81\x82%.0s' $(seq "$1"); }
+ascii() { printf "$1%.0s" $(seq "$2"); }
+a240=$(ascii a 240)
+a251=$(ascii a 251) # with .png, the longest name there is
+j90=$(japanese 90)  # 270 bytes, more than ext4 takes; 94 units here
+x252=$(ascii x 252)
+make_pairs long-src 60 a b c
+make_pairs long-src 70 d e f
+run export -o ref/long long-src/ || fail "cgcl export on a normal folder: $(cat "$err")"
+make_pairs "$stick/long" 60 "$a240" "$a251" "$j90"
+for force in "" --force; do
+    case="7 export of 240 and 251 units${force:+ $force}"
+    refs=(a b c)
+    if [ -n "$force" ]; then
+        make_pairs "$stick/long" 70 "$a240" "$a251" "$j90"
+        refs=(d e f)
+    fi
+    run export ${force:+"$force"} "$stick/long/$a240.cg" "$stick/long/$a251.cg" "$stick/long/$j90.cg"
+    check "$case" "exit 0, was $st" test "$st" -eq 0
+    check "$case" "the 240-unit PNG is its pair's" same "$stick/long/$a240.png" "ref/long/${refs[0]}.png"
+    check "$case" "the 255-unit PNG is its pair's" same "$stick/long/$a251.png" "ref/long/${refs[1]}.png"
+    check "$case" "the 270-byte PNG is its pair's" same "$stick/long/$j90.png" "ref/long/${refs[2]}.png"
+    stick_clean "$case"
+done
+run import -o "$stick/imp/$a240" png/x.png
+check "7 import of 240 units" "exit 0, was $st" test "$st" -eq 0
+run import -o "$stick/imp/$j90" png/x.png
+check "7 import of 270 bytes" "exit 0, was $st" test "$st" -eq 0
+run import --force -o "$stick/long/$a251" png/y.png
+check "7 import --force of 254 units" "exit 0, was $st" test "$st" -eq 0
+for ext in cg cl; do
+    check "7 import" "the 240-unit .$ext is what a normal folder gets" same "$stick/imp/$a240.$ext" "ref/x.$ext"
+    check "7 import" "the 270-byte .$ext is what a normal folder gets" same "$stick/imp/$j90.$ext" "ref/x.$ext"
+    check "7 import --force" "the 254-unit .$ext is the new one" same "$stick/long/$a251.$ext" "ref/y.$ext"
+done
+stick_clean "7 import"
+# Past 255 units a name fails, and the message names it.
+make_pairs "$stick/long" 80 "$x252"
+for force in "" --force; do
+    case="7 256 units${force:+ $force}"
+    before=$(snapshot)
+    run export ${force:+"$force"} "$stick/long/$x252.cg"
+    check "$case" "export: exit 1, was $st" test "$st" -eq 1
+    check "$case" "export names the PNG" test "$(said "cgcl: $stick/long/$x252.png: ")" -eq 1
+    run import ${force:+"$force"} -o "$stick/long/${x252}x" png/x.png
+    check "$case" "import: exit 1, was $st" test "$st" -eq 1
+    check "$case" "import names the colour file" test "$(said "cgcl: $stick/long/${x252}x.cl: ")" -eq 1
+    check "$case" "the stick is unchanged" test "$(snapshot)" = "$before"
+    stick_clean "$case"
 done
 
 # --- 6: a stopped export leaves only whole PNGs --------------------------------------------

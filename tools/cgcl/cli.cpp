@@ -142,6 +142,12 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
                         : "unknown option " + given;
             return std::nullopt;
         }
+        // No value of ours means anything empty: "-o ''" is most likely a
+        // variable that was never set, and "" is no folder, base or number.
+        if (info->takes_value && *optarg == '\0') {
+            error = "option " + name + " needs a value that is not empty";
+            return std::nullopt;
+        }
         parsed.options[info->long_name] = optarg != nullptr ? optarg : "";
         parsed.spelled[info->long_name] = name;
     }

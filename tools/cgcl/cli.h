@@ -43,8 +43,8 @@ struct ParsedArgs {
 // first (cgcl's own, in front of the command and its arguments).
 enum class OptionsEnd { kNever, kAtFirstOperand };
 
-// Nothing, with error set, for an unknown or ambiguous option, a missing
-// value or a value given to a flag. Long options may be abbreviated.
+// Nothing, with error set, for an unknown or ambiguous option, a missing or
+// empty value or a value given to a flag. Long options may be abbreviated.
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
                                     std::span<const OptionInfo> known, std::string& error,
                                     OptionsEnd end = OptionsEnd::kNever);

@@ -63,7 +63,7 @@ or exFAT): the later input in the order given fails.
 Each PNG is written in full under a hidden temporary name beside it, then
 renamed into place; SIGINT, SIGTERM and SIGHUP remove what is in flight and
 end cgcl with 128 + the signal's number. SIGKILL cannot be caught: it can
-leave a hidden ".NAME.cgcl-..." temporary, and on FAT or exFAT, where the
+leave a hidden ".cgcl-....tmp" temporary, and on FAT or exFAT, where the
 final name is reserved for an instant before the rename, an empty file at
 that name. Imported back, a PNG gives the same pixel file and the same 15-bit
 colours; bit 15 of a colour word, and entries past the end of a short colour

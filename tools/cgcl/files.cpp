@@ -30,11 +30,6 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The names this process has made and not yet given up: hidden temporaries
 // and final names reserved for an instant, removed on a signal under the one
 // mutex. A reservation stays under it until the finished file has its name,
@@ -141,17 +136,19 @@ StagedFile::~StagedFile() {
 std::string StagedFile::temporary_name() const {
     static std::atomic<unsigned> counter = 0;
     thread_local std::mt19937 random(std::random_device{}());
-    // Hidden, and named after the file it becomes, so that a stray one is
-    // recognisable.
+    // Hidden, and short plain ASCII (35 bytes at most), so that it fits in
+    // any folder however long the final name is and however the file system
+    // counts it (bytes on ext4, UTF-16 units on exFAT); the final name alone
+    // decides whether a file can be had. Named after cgcl, so that a stray
+    // one is recognisable.
     std::string name = folder_of(path_);
-    name += "/.";
-    name += name_of(path_);
-    name += ".cgcl-";
+    name += "/.cgcl-";
     name += std::to_string(::getpid());
     name += '-';
     name += std::to_string(counter++);
     name += '-';
     name += std::to_string(random() % 1000000);
+    name += ".tmp";
     return name;
 }
 
