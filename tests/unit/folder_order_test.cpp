@@ -154,6 +154,123 @@ TEST(FolderOrder, PressesThatCameTogetherEndWhereTheyWouldOneByOne) {
     }
 }
 
+TEST(FolderOrder, EachPressIsOneValidPairAndOnlyThePairsPassedAreLookedAt) {
+    // q01 ... q40, the even ones not valid; and 300 names of which only
+    // every hundredth is, far more than the presses can reach.
+    const auto q = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "q%02d.cg", i);
+        return std::string(name);
+    };
+    const auto p = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.cg", i);
+        return std::string(name);
+    };
+    std::vector<std::string> qs, ps;
+    for (int i = 40; i >= 1; --i)
+        qs.push_back(q(i));
+    for (int i = 0; i < 300; ++i)
+        ps.push_back(p((i * 7) % 300));
+    const auto number = [](std::string_view name) {
+        return std::stoi(std::string(name.substr(1)));
+    };
+    const auto odd = [&](std::string_view name) { return number(name) % 2 == 1; };
+    const auto hundredth = [&](std::string_view name) { return number(name) % 100 == 0; };
+    const auto repeat = [](Step step, int times) { return std::vector<Step>(times, step); };
+    const auto join = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto odds_down = [&](int from, int to) {
+        std::vector<std::string> back;
+        for (int i = from; i >= to; i -= 2)
+            back.push_back(q(i));
+        return back;
+    };
+    const struct {
+        const char* what;
+        const std::vector<std::string>* names;
+        std::function<bool(std::string_view)> valid;
+        std::string current;
+        std::vector<Step> presses;
+        std::optional<std::string> landing;
+        std::vector<std::string> back;
+        int looks; // how many names were asked about, the current one too when it is a place
+    } cases[] = {
+        {"ten presses, ten valid pairs", &qs, odd, q(1), repeat(Step::Next, 10), q(21),
+         odds_down(19, 1), 21},
+        {"one", &qs, odd, q(1), {Step::Next}, q(3), {q(1)}, 3},
+        {"and back", &qs, odd, q(21), repeat(Step::Previous, 10), q(1),
+         [&] {
+             std::vector<std::string> back;
+             for (int i = 3; i <= 21; i += 2)
+                 back.push_back(q(i));
+             return back;
+         }(),
+         21},
+        {"End, then back",
+         &qs,
+         odd,
+         q(5),
+         join({{Step::Last}, repeat(Step::Previous, 3)}),
+         q(33),
+         {q(35), q(37), q(39)},
+         8},
+        {"Home", &qs, odd, q(21), {Step::First}, q(1), {}, 1},
+        {"from a pair not valid, past it again",
+         &qs,
+         odd,
+         q(2),
+         {Step::Next, Step::Previous},
+         q(1),
+         {q(3)},
+         3},
+        {"back to where they began", &qs, odd, q(3), {Step::Next, Step::Previous}, q(3), {q(5)}, 3},
+        {"the end stops a run", &qs, odd, q(37), repeat(Step::Next, 5), q(39), {q(37)}, 4},
+        {"nothing valid beyond", &qs, odd, q(40), {Step::Next}, std::nullopt, {}, 1},
+        {"beyond the nearest the presses reach",
+         &ps,
+         hundredth,
+         p(0),
+         repeat(Step::Next, 2),
+         p(200),
+         {p(100), p(0)},
+         201},
+        {"... and back",
+         &ps,
+         hundredth,
+         p(299),
+         repeat(Step::Previous, 3),
+         p(0),
+         {p(100), p(200)},
+         300},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string_view> names(c.names->begin(), c.names->end());
+        folder_order::PendingSteps steps;
+        for (const Step step : c.presses)
+            steps.Add(step);
+        std::vector<std::string> asked;
+        const auto route =
+            folder_order::Route::Plan(names, c.current, steps, [&](std::string_view name) {
+                asked.emplace_back(name);
+                return c.valid(name);
+            });
+        ASSERT_EQ(route.has_value(), c.landing.has_value()) << c.what;
+        if (route) {
+            EXPECT_EQ(route->landing, *c.landing) << c.what;
+            EXPECT_EQ(route->back, c.back) << c.what;
+        }
+        EXPECT_EQ(asked.size(), static_cast<std::size_t>(c.looks)) << c.what;
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end())
+            << c.what << ": a name asked about twice";
+    }
+}
+
 // The folder's time, tick nanoseconds into a second in 2020; or, with
 // recent, under two seconds ago.
 void SetFolderTime(const std::filesystem::path& folder, long tick, bool recent = false) {
