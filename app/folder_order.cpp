@@ -133,8 +133,8 @@ namespace {
 // The valid names on one side of where the presses start, nearest first.
 // One pass keeps as many of the nearest as the presses can reach in a
 // bounded heap, so that a held key's repeats cost no more than one press;
-// only when some of those are not valid are the names beyond them heaped
-// too, and taken one at a time as far as the presses need.
+// only when some of those are not valid does another pass take the names
+// beyond them, twice as many each time.
 class Side {
 public:
     Side() = default;
@@ -144,10 +144,6 @@ public:
     std::optional<std::string_view> At(std::size_t n) {
         if (names_ == nullptr)
             return std::nullopt; // the side beyond Home or End
-        if (!looked_) {
-            find_nearest();
-            looked_ = true;
-        }
         while (found_.size() < n) {
             const auto name = next_candidate();
             if (!name)
@@ -159,76 +155,66 @@ public:
     }
     // Whether the names hold from itself; nothing until they have been looked through.
     std::optional<bool> HoldsFrom() const {
-        return looked_ && scanned_ ? std::optional(holds_from_) : std::nullopt;
+        return scanned_ ? std::optional(holds_from_) : std::nullopt;
     }
 
 private:
-    bool nearer(std::string_view a, std::string_view b) const {
-        return ascending_ ? NaturalLess(a, b) : NaturalLess(b, a);
+    std::optional<std::string_view> next_candidate() {
+        if (taken_ == batch_.size()) {
+            // A pass that found fewer than it could take found all there are.
+            if (passes_ > 0 && (batch_.empty() || batch_.size() < reach_))
+                return std::nullopt;
+            if (passes_ > 0)
+                reach_ = std::min(reach_ * 2, names_->size());
+            find_nearest(passes_ == 0 ? from_ : std::optional(batch_.back()));
+            ++passes_;
+            taken_ = 0;
+            if (batch_.empty())
+                return std::nullopt;
+        }
+        return batch_[taken_++];
     }
 
-    void find_nearest() {
+    // The reach_ names nearest beyond after (every name when none), sorted.
+    void find_nearest(std::optional<std::string_view> after) {
         const auto nearer = [this](std::string_view a, std::string_view b) {
-            return this->nearer(a, b);
+            return ascending_ ? NaturalLess(a, b) : NaturalLess(b, a);
         };
+        const bool first = passes_ == 0;
+        batch_.clear();
         reach_ = std::min(reach_, names_->size());
         if (reach_ == 0)
             return;
         scanned_ = true;
         for (const std::string_view name : *names_) {
             // Once the heap is full most names are farther than its farthest:
-            // that one comparison rules them out (from itself is nearer).
-            const bool full = nearest_.size() == reach_;
-            if (full && !nearer(name, nearest_.front()))
+            // that one comparison rules them out (after itself is nearer).
+            const bool full = batch_.size() == reach_;
+            if (full && !nearer(name, batch_.front()))
                 continue;
-            if (from_ && !nearer(*from_, name)) {
-                holds_from_ = holds_from_ || name == *from_;
+            if (after && !nearer(*after, name)) {
+                holds_from_ = holds_from_ || (first && name == *after);
                 continue;
             }
             if (full)
-                std::pop_heap(nearest_.begin(), nearest_.end(), nearer);
+                std::pop_heap(batch_.begin(), batch_.end(), nearer);
             else
-                nearest_.emplace_back();
-            nearest_.back() = name;
-            std::push_heap(nearest_.begin(), nearest_.end(), nearer);
+                batch_.emplace_back();
+            batch_.back() = name;
+            std::push_heap(batch_.begin(), batch_.end(), nearer);
         }
-        std::sort_heap(nearest_.begin(), nearest_.end(), nearer);
-    }
-
-    std::optional<std::string_view> next_candidate() {
-        if (taken_ < nearest_.size())
-            return nearest_[taken_++];
-        const auto farther = [this](std::string_view a, std::string_view b) {
-            return nearer(b, a);
-        };
-        // A full heap may have left names beyond its farthest.
-        if (!beyond_taken_ && nearest_.size() == reach_ && reach_ > 0) {
-            const std::string_view last = nearest_.back();
-            for (const std::string_view name : *names_)
-                if (nearer(last, name))
-                    beyond_.push_back(name);
-            std::make_heap(beyond_.begin(), beyond_.end(), farther);
-        }
-        beyond_taken_ = true;
-        if (beyond_.empty())
-            return std::nullopt;
-        std::pop_heap(beyond_.begin(), beyond_.end(), farther);
-        const std::string_view name = beyond_.back();
-        beyond_.pop_back();
-        return name;
+        std::sort_heap(batch_.begin(), batch_.end(), nearer);
     }
 
     const std::vector<std::string_view>* names_ = nullptr;
     std::optional<std::string_view> from_; // none: every name
     bool ascending_ = true;
-    std::size_t reach_ = 0;
+    std::size_t reach_ = 0; // how many names a pass takes
     const Route::Valid* valid_ = nullptr;
-    std::vector<std::string_view> nearest_; // sorted once looked through
-    std::size_t taken_ = 0;                 // of nearest_, as candidates
-    std::vector<std::string_view> beyond_;  // a heap, nearest on top
-    bool beyond_taken_ = false;
+    std::vector<std::string_view> batch_; // the last pass's, nearest first
+    std::size_t taken_ = 0, passes_ = 0;
     std::vector<std::string_view> found_; // the valid ones so far, nearest first
-    bool looked_ = false, scanned_ = false, holds_from_ = false;
+    bool scanned_ = false, holds_from_ = false;
 };
 
 } // namespace

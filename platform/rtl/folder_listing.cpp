@@ -153,11 +153,6 @@ int PairListing::kind_of(std::string_view name) const {
     return -1;
 }
 
-std::string_view PairListing::name_of(std::uint32_t record) const {
-    const Record& r = records_[record];
-    return {bytes_.data() + r.offset, r.size};
-}
-
 void PairListing::index() {
     const std::size_t n = extensions_[0].size();
     std::size_t capacity = 16;

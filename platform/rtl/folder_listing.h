@@ -87,7 +87,6 @@ private:
     };
 
     int kind_of(std::string_view name) const;
-    std::string_view name_of(std::uint32_t record) const;
     std::string_view name_in(const Group& group, int kind) const;
     const Group* group_of(std::string_view base) const;
     // The group of name's base when both its files resolve.
