@@ -1,5 +1,6 @@
 #include "app/fmwzcgcl.h"
 
+#include "image/pair_format.h"
 #include "rtl/code_page.h"
 #include "vcl/clipbrd.h"
 #include "win/shell.h"
@@ -170,17 +171,37 @@ void TForm1::TakeSteps() {
     std::swap(steps, FSteps);
     const std::string last = FLastPath.str();
     const std::string folder(folder_order::FolderOf(last));
-    const host::PairListing* pairs = FPairs.Read(folder);
-    if (pairs == nullptr)
-        return;
-    // The shown pixel file as the folder spells it, so that "A1.CG" given as
-    // "A1.cg" is not stepped onto again.
+    // Every name of a pair loads the pixel file the loader finds for it, and
+    // the listing names the pair by that file alone: "A1.cg" given for
+    // "A1.CG", or "C.CG" given beside "C.cg", is at that one place.
     const std::string derived(folder_order::NameOf(ChangeFileExt(FLastPath, ".cg").str()));
-    const std::string current(pairs->Resolve(derived).value_or(derived));
-    const auto route = folder_order::Route::Plan(pairs->Names(), current, steps);
+    const host::PairListing* pairs = nullptr;
+    std::string current;
+    std::optional<folder_order::Route> route;
+    // A press counts only pairs that a look at their files finds valid. A
+    // file the kept listing names but that is gone means the folder changed
+    // unseen: it is read again, and the presses counted anew.
+    for (bool again = false;; again = true) {
+        if ((pairs = FPairs.Read(folder)) == nullptr)
+            return;
+        current = pairs->Resolve(derived).value_or(derived);
+        bool gone = false;
+        route =
+            folder_order::Route::Plan(pairs->Names(), current, steps, [&](std::string_view name) {
+                const auto files = pairs->FileNamesOf(name);
+                const auto look = files ? pair_format::LookAtPair(folder + std::string((*files)[0]),
+                                                                  folder + std::string((*files)[1]))
+                                        : pair_format::PairLook::Missing;
+                gone = gone || look == pair_format::PairLook::Missing;
+                return look == pair_format::PairLook::Valid;
+            });
+        if (!gone || again)
+            break;
+        FPairs.Forget();
+    }
     if (!route || TryStep(folder, current, route->landing))
         return;
-    // A pair the listing names did not load: the folder may have changed
+    // A pair found valid did not load after all: the folder may have changed
     // unseen, so it is read again before the search goes on.
     FPairs.Forget();
     if ((pairs = FPairs.Read(folder)) != nullptr) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,12 +58,18 @@ private:
     std::vector<long> runs_;
 };
 
-// Where the pending presses end among the names, each counted as a picture,
-// and the names to fall back on, in turn, when that one cannot be loaded.
+// Where the pending presses end among the names, each press one valid
+// picture as it would be one by one, and the names to fall back on, in
+// turn, when that one cannot be loaded after all.
 struct Route {
-    // Nothing when no press can move (no name beyond the current one).
+    // Whether a name is a picture a press may stop at. Asked only of the
+    // names the presses pass, nearest first, each at most once.
+    using Valid = std::function<bool(std::string_view name)>;
+    // Nothing when no press can move (no valid name beyond the current one).
+    // Without valid every name counts.
     static std::optional<Route> Plan(const std::vector<std::string_view>& names,
-                                     std::string_view current, const PendingSteps& steps);
+                                     std::string_view current, const PendingSteps& steps,
+                                     const Valid& valid = {});
     std::string landing;
     // The way the last press went: the way on from a landing that fails.
     Step onward;

@@ -1,8 +1,10 @@
 // What the stepping keys cost through the real form, next to the least any
 // step must do: read the folder with readdir, and load one pair. Both are
-// timed in this one run, in turns, in four folders: 100, 10,000 and 100,000
-// pairs, and two pairs with 100,000 pixel files between them that have no
-// colour file. Each folder is measured so:
+// timed in this one run, in turns, in five folders: 100, 10,000 and 100,000
+// pairs, two pairs with 100,000 pixel files between them that have no
+// colour file, and 20,000 pairs every other one of which has its pixel file
+// cut short, so that each press passes over one that is not valid. Each
+// folder is measured so:
 //
 //   step     one press, then the window settles; the folder is unchanged
 //   changed  the same, but the folder's time changes before every press, so
@@ -87,14 +89,17 @@ struct Folder {
 class Linker {
 public:
     explicit Linker(fs::path dir) : dir_(std::move(dir)) {}
-    void Link(const fs::path& to, bool colours) {
+    // A pair; without colours, its pixel file alone; cut, with a pixel file
+    // of 100 bytes.
+    void Link(const fs::path& to, bool colours, bool cut = false) {
         if (links_++ % 50000 == 0) {
             ++master_;
             pairfile::WritePair(
                 master(""), [](int x, int y) { return (x * 3 + y) & 0xFF; },
                 std::vector<unsigned>(256, 0x03E0));
+            pairfile::WriteBytes(master(".short"), std::vector<unsigned char>(100, 1));
         }
-        fs::create_hard_link(master(".cg"), to.string() + ".cg");
+        fs::create_hard_link(master(cut ? ".short" : ".cg"), to.string() + ".cg");
         if (colours)
             fs::create_hard_link(master(".cl"), to.string() + ".cl");
     }
@@ -126,6 +131,17 @@ Folder make_lonely(const fs::path& dir, Linker& linker, int count) {
         linker.Link(f.path / name_of(i), false);
     linker.Link(f.path / "z", true);
     f.pairs = {"a", "z"};
+    return f;
+}
+
+Folder make_cut(const fs::path& dir, Linker& linker, int count) {
+    Folder f{"20,000 pairs, every other one cut short", dir / "cut", {}};
+    fs::create_directory(f.path);
+    for (int i = 0; i < count; ++i) {
+        linker.Link(f.path / name_of(i), true, i % 2 == 0);
+        if (i % 2 == 1)
+            f.pairs.push_back(name_of(i));
+    }
     return f;
 }
 
@@ -228,6 +244,7 @@ int main(int argc, char** argv) {
         for (int count : {100, 10000, 100000})
             folders.push_back(make_pairs(dir, linker, count));
         folders.push_back(make_lonely(dir, linker, 100000));
+        folders.push_back(make_cut(dir, linker, 20000));
     }
     long tick = 0;
     for (Folder& f : folders)

@@ -54,7 +54,30 @@ std::optional<std::uint64_t> examine(const char* what, const std::string& name,
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// What the loader needs of a file of the pair, given its size when it is a
+// regular file: that we may read it, and pixels of exactly the picture's size.
+bool usable(std::optional<std::uint64_t> regular_size, bool pixels, const std::string& name) {
+    return regular_size && (!pixels || *regular_size == kPixelBytes) &&
+           ::access(name.c_str(), R_OK) == 0;
+}
+
 } // namespace
+
+PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name) {
+    bool missing = false;
+    const auto look = [&](const std::string& name, bool pixels) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            missing = errno == ENOENT;
+            return false;
+        }
+        return usable(S_ISREG(st.st_mode) ? std::optional<std::uint64_t>(st.st_size) : std::nullopt,
+                      pixels, name);
+    };
+    if (look(pixel_name, true) && look(colour_name, false))
+        return PairLook::Valid;
+    return missing ? PairLook::Missing : PairLook::NotValid;
+}
 
 PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing) {
     PairFacts facts;
@@ -75,9 +98,8 @@ PairFacts ExaminePair(const std::string& path, const host::FolderListing* listin
                           (*facts.pixel_bytes == 1 ? " byte where " : " bytes where ") +
                           std::to_string(needed) + " are needed";
     }
-    facts.colour_usable = facts.colour_bytes && ::access(facts.colour_name.c_str(), R_OK) == 0;
-    facts.pixel_usable = facts.pixel_bytes == std::uint64_t{kPixelBytes} &&
-                         ::access(facts.pixel_name.c_str(), R_OK) == 0;
+    facts.colour_usable = usable(facts.colour_bytes, false, facts.colour_name);
+    facts.pixel_usable = usable(facts.pixel_bytes, true, facts.pixel_name);
     return facts;
 }
 

@@ -51,6 +51,16 @@ struct PairFacts {
 // listing, when given, is the listing of path's folder that the caller holds.
 PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing = nullptr);
 
+// What a look at a pair's two files, named as the loader finds them, tells
+// of whether it would show them. Missing: a file is not there at all, as
+// when the listing they were found in is out of date.
+enum class PairLook { Valid, NotValid, Missing };
+
+// The same rule as ExaminePair's usable files, with one status query and
+// one access check a file, stopping at the first fault: a pixel file of the
+// wrong size costs one query.
+PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name);
+
 // The reason to give for a pair the loader found not valid.
 std::string ReasonNotValid(const PairFacts& facts);
 

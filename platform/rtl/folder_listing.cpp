@@ -153,11 +153,6 @@ int PairListing::kind_of(std::string_view name) const {
     return -1;
 }
 
-std::string_view PairListing::name_of(std::uint32_t record) const {
-    const Record& r = records_[record];
-    return {bytes_.data() + r.offset, r.size};
-}
-
 void PairListing::index() {
     const std::size_t n = extensions_[0].size();
     std::size_t capacity = 16;
@@ -202,26 +197,12 @@ void PairListing::index() {
         }
         g.exact[kind] = g.exact[kind] || exact;
     }
-    // The first extension's names of each complete pair, from the table
-    // alone; a base with that extension in several cases is rare, and found
-    // in a second pass.
-    bool several = false;
+    // One name for each complete pair: its pixel file as the loader finds
+    // it. Every spelling of a base loads those same two files, so a pair
+    // listed once per spelling would be stepped onto again and again.
     for (const Group& g : groups_)
-        if (g.tag != 0 && complete(g)) {
-            if (g.count[0] > 1)
-                several = true;
-            else
-                names_.push_back(name_in(g, 0));
-        }
-    if (several)
-        for (std::uint32_t i = 0; i < records_.size(); ++i) {
-            if ((records_[i].kind & 1) != 0 || records_[i].type == DT_DIR)
-                continue;
-            const std::string_view name = name_of(i);
-            const Group& g = *group_of(name.substr(0, name.size() - n));
-            if (g.count[0] > 1 && complete(g))
-                names_.push_back(name);
-        }
+        if (g.tag != 0 && complete(g))
+            names_.push_back(name_in(g, 0));
 }
 
 bool PairListing::resolves(const Group& group, int kind) {
@@ -261,11 +242,24 @@ std::optional<std::string_view> PairListing::Resolve(std::string_view name) cons
     return name_in(*g, kind);
 }
 
-std::optional<FolderListing> PairListing::FilesOf(std::string_view name) const {
+const PairListing::Group* PairListing::pair_of(std::string_view name) const {
     if (kind_of(name) < 0)
-        return std::nullopt;
+        return nullptr;
     const Group* g = group_of(name.substr(0, name.size() - extensions_[0].size()));
-    if (g == nullptr || !resolves(*g, 0) || !resolves(*g, 1))
+    return g != nullptr && resolves(*g, 0) && resolves(*g, 1) ? g : nullptr;
+}
+
+std::optional<std::array<std::string_view, 2>>
+PairListing::FileNamesOf(std::string_view name) const {
+    const Group* g = pair_of(name);
+    if (g == nullptr)
+        return std::nullopt;
+    return std::array{name_in(*g, 0), name_in(*g, 1)};
+}
+
+std::optional<FolderListing> PairListing::FilesOf(std::string_view name) const {
+    const Group* g = pair_of(name);
+    if (g == nullptr)
         return std::nullopt;
     return FolderListing(
         {{std::string(name_in(*g, 0)), g->type[0]}, {std::string(name_in(*g, 1)), g->type[1]}});

@@ -1,6 +1,7 @@
 // Finding a pair's files where names do not tell case apart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,16 +49,19 @@ public:
     static std::optional<PairListing> Read(const std::string& folder, std::string_view first,
                                            std::string_view second);
 
-    // The names with the first extension, whatever its case, that are not
-    // folders and whose pair has both files, neither a folder; in the
-    // folder's order.
+    // One name for each pair whose two files PairFileResolver finds,
+    // neither a folder: the file it finds for the first extension, so that
+    // "a.cg" beside "a.CG" is named once, as "a.cg", and "A.CG" alone as
+    // itself. In no particular order.
     const std::vector<std::string_view>& Names() const { return names_; }
     // The file PairFileResolver finds for name, a base with one of the two
     // extensions as given: name itself, or its one case variant.
     std::optional<std::string_view> Resolve(std::string_view name) const;
     // The two files PairFileResolver finds for the pair of name (a base
-    // with either extension in any case), as a listing of those alone;
-    // nothing unless both are there.
+    // with either extension in any case), with the first extension and the
+    // second; nothing unless both are there.
+    std::optional<std::array<std::string_view, 2>> FileNamesOf(std::string_view name) const;
+    // The same files as a listing of those alone.
     std::optional<FolderListing> FilesOf(std::string_view name) const;
 
 private:
@@ -83,9 +87,10 @@ private:
     };
 
     int kind_of(std::string_view name) const;
-    std::string_view name_of(std::uint32_t record) const;
     std::string_view name_in(const Group& group, int kind) const;
     const Group* group_of(std::string_view base) const;
+    // The group of name's base when both its files resolve.
+    const Group* pair_of(std::string_view name) const;
     static bool resolves(const Group& group, int kind);
     // Both files resolve, and neither is a folder.
     static bool complete(const Group& group);

@@ -295,6 +295,73 @@ TEST_F(StepTest, UpperCaseNamesAreSteppedThroughAndNeverOntoThemselves) {
     }
 }
 
+// Every name of a pair loads the one pixel file the loader finds for it, so
+// the pair is one step, named by that file: the caption names what is shown.
+TEST_F(StepTest, APairIsOneStepNamedByThePixelFileItShows) {
+    using host::Key;
+    // Each pixel file is all one index, so the screen tells which was read.
+    const std::vector<unsigned> palette = {0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x3DEF};
+    const std::vector<std::pair<std::string, int>> beside = {
+        {"B.cg", 0}, {"C.cg", 1}, {"C.CG", 2}, {"D.cg", 3}};
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, int>> pixel_files; // and the index each holds
+        std::string start;
+        std::vector<std::pair<Key, std::string>> presses; // and the pixel file then shown
+    } folders[] = {
+        {"C.CG beside C.cg",
+         beside,
+         "D.cg",
+         {{Key::Left, "C.cg"},
+          {Key::Left, "B.cg"},
+          {Key::Left, "B.cg"},
+          {Key::Home, "B.cg"},
+          {Key::Right, "C.cg"},
+          {Key::Right, "D.cg"},
+          {Key::Right, "D.cg"},
+          {Key::End, "D.cg"},
+          {Key::Left, "C.cg"}}},
+        {"... given as C.CG", beside, "C.CG", {{Key::Right, "D.cg"}, {Key::Left, "C.cg"}}},
+        {"... given as C.CG, and back", beside, "C.CG", {{Key::Left, "B.cg"}}},
+        {"C.CG alone, and c.Cg of another base",
+         {{"B.cg", 0}, {"C.CG", 2}, {"c.Cg", 4}, {"D.cg", 3}},
+         "D.cg",
+         {{Key::Left, "C.CG"}, {Key::Left, "B.cg"}, {Key::Right, "C.CG"}, {Key::Right, "D.cg"}}},
+        {"C.CG and C.Cg, neither as derived nor alone",
+         {{"B.cg", 0}, {"C.CG", 2}, {"C.Cg", 4}, {"D.cg", 3}},
+         "D.cg",
+         {{Key::Left, "B.cg"}, {Key::Right, "D.cg"}}},
+    };
+    Start("");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    int n = 0;
+    for (const auto& f : folders) {
+        const std::string here = dir / ("spellings" + std::to_string(n++));
+        std::filesystem::create_directory(here);
+        for (const auto& [name, index] : f.pixel_files)
+            test::WriteFile(here + "/" + name,
+                            pairfile::PixelBytes([i = index](int, int) { return i; }));
+        for (const char* name : {"B.cl", "C.cl", "D.cl"})
+            test::WriteFile(here + "/" + name, pairfile::ColourBytes(palette));
+        const auto index_of = [&](const std::string& name) {
+            for (const auto& [file, index] : f.pixel_files)
+                if (file == name)
+                    return index;
+            return -1;
+        };
+        ASSERT_TRUE(Form1->LoadImage(here + "/" + f.start)) << f.what;
+        for (const auto& [key, shown] : f.presses) {
+            Press(key);
+            EXPECT_EQ(Caption(), "vavaVA - " + here + "/" + shown)
+                << f.what << ", key " << static_cast<int>(key);
+            EXPECT_EQ(WindowOf(Form1).Screen().Pixel(0, 0),
+                      test::RgbOfWord(palette[index_of(shown)]))
+                << f.what << ", key " << static_cast<int>(key) << " onto " << shown;
+        }
+    }
+}
+
 // The pair shown is shown again when its files change on disk, once they
 // have been left alone for a moment, and at once on 'r'.
 TEST_F(Form1Test, TheShownPairIsShownAgainWhenItsFilesChange) {
@@ -440,6 +507,74 @@ TEST_F(ManyPairsTest, APairTheKeptListingNamesButThatDoesNotLoadHasTheFolderRead
     WindowOf(Form1).PressKey({Key::Right, false, false, false});
     toolkit->ProcessEvents();
     EXPECT_EQ(WindowOf(Form1).Caption().str(), Shown("p002a"));
+}
+
+// Pairs q01 ... q40 whose even pixel files are cut short, in a folder whose
+// listing the viewer may keep.
+class CutPairsTest : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        folder = dir / "cut";
+        std::filesystem::create_directory(folder);
+        for (int i = 1; i <= 40; ++i) {
+            const std::string base = folder + "/" + Name(i);
+            test::WritePair(
+                base, [i](int, int) { return i; }, std::vector<unsigned>(256, 0x7FFF));
+            if (i % 2 == 0)
+                std::filesystem::resize_file(base + ".cg", 100);
+        }
+        const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    }
+    static std::string Name(int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "q%02d", i);
+        return name;
+    }
+    std::string Path(int i) const { return folder + "/" + Name(i) + ".cg"; }
+    std::string folder;
+};
+
+// However the presses fall into the moments the viewer is busy, each one is
+// one valid pair, and each group of them loads once, where it ends.
+TEST_F(CutPairsTest, EachPressIsOneValidPairHoweverFastTheyCome) {
+    using host::Key;
+    const std::vector<Key> ten(10, Key::Right);
+    const struct {
+        const char* what;
+        int from;
+        std::vector<std::vector<Key>> groups; // each all before the viewer gets to it
+        int to;
+    } cases[] = {
+        {"ten at once", 1, {ten}, 21},
+        {"one, then nine", 1, {{Key::Right}, std::vector<Key>(9, Key::Right)}, 21},
+        {"three, three, four",
+         1,
+         {std::vector<Key>(3, Key::Right), std::vector<Key>(3, Key::Right),
+          std::vector<Key>(4, Key::Right)},
+         21},
+        {"one by one", 1, std::vector<std::vector<Key>>(10, {Key::Right}), 21},
+        {"ten back at once", 21, {std::vector<Key>(10, Key::Left)}, 1},
+        {"End, then three back", 1, {{Key::End, Key::Left, Key::Left, Key::Left}}, 33},
+        {"on and back", 1, {{Key::Right, Key::Right, Key::Right, Key::Left, Key::Space}}, 7},
+    };
+    Start(Path(1));
+    Form1->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = WindowOf(Form1);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Form1->LoadImage(Path(c.from)));
+        toolkit->ProcessEvents();
+        const int paints = window.Paints();
+        for (const auto& group : c.groups) {
+            for (const Key key : group)
+                window.PressKey({key, false, false, false});
+            toolkit->ProcessEvents();
+        }
+        EXPECT_EQ(window.Caption().str(), "vavaVA - " + Path(c.to)) << c.what;
+        EXPECT_EQ(window.Paints() - paints, static_cast<int>(c.groups.size())) << c.what;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,64 @@ TEST_F(LoaderTest, ATwoByteColourFileLeavesEveryOtherIndexBlack) {
     EXPECT_EQ(palette[0].peBlue, 248);
     for (int i = 1; i < 256; ++i)
         ASSERT_EQ(palette[i].peRed + palette[i].peGreen + palette[i].peBlue, 0) << i;
+}
+
+// The look that stepping takes at each pair it passes tells what the loader
+// would show, and tells a file that is gone from one that is no picture.
+TEST_F(LoaderTest, ALookAtAPairTellsWhatTheLoaderWouldShow) {
+    using pair_format::PairLook;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& cg, const std::string& cl)> make;
+        PairLook look;
+    } cases[] = {
+        {"a pair", [](auto&, auto&) {}, PairLook::Valid},
+        {"pixel file one byte short",
+         [](auto& cg, auto&) { test::WriteFile(cg, PixelFile(kWidth * kHeight - 1)); },
+         PairLook::NotValid},
+        {"pixel file one byte long",
+         [](auto& cg, auto&) { test::WriteFile(cg, PixelFile(kWidth * kHeight + 1)); },
+         PairLook::NotValid},
+        {"empty colour file", [](auto&, auto& cl) { test::WriteFile(cl, {}); }, PairLook::Valid},
+        {"no colour file", [](auto&, auto& cl) { std::filesystem::remove(cl); }, PairLook::Missing},
+        {"no pixel file", [](auto& cg, auto&) { std::filesystem::remove(cg); }, PairLook::Missing},
+        {"colour FIFO",
+         [](auto&, auto& cl) {
+             std::filesystem::remove(cl);
+             ASSERT_EQ(::mkfifo(cl.c_str(), 0600), 0);
+         },
+         PairLook::NotValid},
+        {"pixel folder",
+         [](auto& cg, auto&) {
+             std::filesystem::remove(cg);
+             std::filesystem::create_directory(cg);
+         },
+         PairLook::NotValid},
+        {"pixel link to a pixel file",
+         [](auto& cg, auto&) {
+             std::filesystem::rename(cg, cg + ".real");
+             std::filesystem::create_symlink(cg + ".real", cg);
+         },
+         PairLook::Valid},
+        {"pixel link to nothing",
+         [](auto& cg, auto&) {
+             std::filesystem::remove(cg);
+             std::filesystem::create_symlink(cg + ".none", cg);
+         },
+         PairLook::Missing},
+        // Root reads it all the same.
+        {"unreadable pixel file", [](auto& cg, auto&) { ::chmod(cg.c_str(), 0); },
+         ::geteuid() == 0 ? PairLook::Valid : PairLook::NotValid},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir case_dir;
+        const std::string cg = case_dir / "x.cg", cl = case_dir / "x.cl";
+        WritePairIn(case_dir, "x.cg", "x.cl");
+        c.make(cg, cl);
+        const PairLook look = pair_format::LookAtPair(cg, cl);
+        EXPECT_EQ(look, c.look) << c.what;
+        EXPECT_EQ(look == PairLook::Valid, CorvaleWzCgCl(AnsiString(cg)).IsValid()) << c.what;
+    }
 }
 
 TEST_F(LoaderTest, ThingsThatAreNotRegularFilesDoNotOpen) {

@@ -38,13 +38,16 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
     // A trailing '/' makes a folder of that name.
     const std::vector<std::vector<std::string>> folders = {
         {"a.cg", "a.cl", "notes.txt", "cg", "x.cgx"},
-        {"A1.CG", "A1.CL"},                    // copied from the system the pairs come from
-        {"a2.cg", "a2.Cl", "A3.Cg", "A3.txt"}, // a colour file in mixed case; none at all
-        {"b.cg", "b.CL", "b.Cl"},              // two colour files that differ in case only
-        {"c.CG", "c.Cg", "c.cl"},              // two pixel files so, neither as derived
-        {"d.cg", "d.CG", "d.cl"},              // the one as derived wins
-        {"e.cg", "e.cl/", "f.cg/", "f.cl"},    // folders are no files
-        {"g.cg", "g.cl", "G.CG"},              // the base is never folded
+        {"A1.CG", "A1.CL"},                       // copied from the system the pairs come from
+        {"a2.cg", "a2.Cl", "A3.Cg", "A3.txt"},    // a colour file in mixed case; none at all
+        {"b.cg", "b.CL", "b.Cl"},                 // two colour files that differ in case only
+        {"c.CG", "c.Cg", "c.cl"},                 // two pixel files so, neither as derived
+        {"d.cg", "d.CG", "d.cl"},                 // the one as derived wins, and is the one name
+        {"j.CG", "j.cg", "j.Cg", "j.cl", "J.cl"}, // however many spellings stand beside it
+        {"k.CG", "K.cg", "k.cl", "K.CL"},         // two bases, two pairs
+        {"m.CG", "m.Cg", "M.CG", "m.cl", "M.cl"}, // no pixel file for m; M.CG for M
+        {"e.cg", "e.cl/", "f.cg/", "f.cl"},       // folders are no files
+        {"g.cg", "g.cl", "G.CG"},                 // the base is never folded
         {"h.x.cg", "h.x.cl", "h.x.CL", "i.j.cg", "i.cl"},             // dots in the base
         {"\xFF\xFE.cg", "\xFF\xFE.cl", "\x83\x5C.cg", "\x83\x5C.CL"}, // bytes, not UTF-8
     };
@@ -68,12 +71,15 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
             if (!host::HasExtension(name, ".cg"))
                 continue;
             const AnsiString path(dir / name);
-            const bool loads = !name.ends_with('/') && !fs::is_directory(dir / name) &&
-                               CorvaleWzCgCl(path).IsValid();
+            // Every name of a pair loads the same pixel file: the pair is
+            // listed once, by that file.
+            const CorvaleWzCgCl picture(path);
+            const bool listed = !fs::is_directory(dir / name) && picture.IsValid() &&
+                                picture.PixelFileName() == path;
             const auto& found = pairs->Names();
-            EXPECT_EQ(std::count(found.begin(), found.end(), name), loads ? 1 : 0)
+            EXPECT_EQ(std::count(found.begin(), found.end(), name), listed ? 1 : 0)
                 << name << " in " << what;
-            pixel_files += loads;
+            pixel_files += listed;
             // The pair's files, handed to the loader, load as the loader's own do.
             const auto files = pairs->FilesOf(name);
             EXPECT_EQ(files && CorvaleWzCgCl(path, *files).IsValid(), CorvaleWzCgCl(path).IsValid())
