@@ -177,7 +177,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     const TRect windowed = Rect(w.Left(), w.Top(), w.Left() + w.Width(), w.Top() + w.Height());
     const auto centred = [](int k) {
         host::SurfaceView view;
-        view.zoom = k;
+        view.block = k;
         view.part = Rect(0, 0, kW, kH);
         view.left = (1024 - kW * k) / 2;
         view.top = (768 - kH * k) / 2;
@@ -306,7 +306,7 @@ TEST_F(ZoomTest, CtrlCCopiesThePictureAt1x) {
 // Where a view shows a surface area, and which surface pixels a client area needs.
 TEST(SurfaceViewTest, MapsBetweenSurfaceAndClientArea) {
     host::SurfaceView zoomed;
-    zoomed.zoom = 3;
+    zoomed.block = 3;
     host::SurfaceView centred = zoomed;
     centred.part = Rect(10, 5, 30, 25);
     centred.left = 100;
