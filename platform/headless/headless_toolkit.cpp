@@ -243,6 +243,7 @@ void HeadlessWindow::SetVisible(bool visible) {
 }
 
 void HeadlessWindow::resize_screen() {
+    const int width = screen_.Width(), height = screen_.Height();
     try {
         const double ratio = toolkit_.DevicePixelRatio();
         screen_.Resize(DevicePixels(ClientWidth(), ratio), DevicePixels(ClientHeight(), ratio), 0);
@@ -250,6 +251,11 @@ void HeadlessWindow::resize_screen() {
         // As a toolkit's own backing store fails at such a size and lives on.
         screen_.Resize(0, 0, 0);
     }
+    // What a larger window uncovers is painted, as a window system exposes it.
+    if (visible_ && screen_.Width() > width)
+        pending_.push_back(Rect(width, 0, screen_.Width(), screen_.Height()));
+    if (visible_ && screen_.Height() > height)
+        pending_.push_back(Rect(0, height, std::min(width, screen_.Width()), screen_.Height()));
 }
 
 void HeadlessWindow::Update(const TRect& area) {

@@ -422,11 +422,18 @@ private:
     }
 
     // The menu bar's height at that width; none in full screen.
+    // On a scaled screen it reaches down to a whole device pixel: a client
+    // area that began between two would lose a row of blocks at its foot.
     int bar_height(int width) const {
         if (menu_bar_ == nullptr || full_screen_)
             return 0;
-        const int height = menu_bar_->heightForWidth(width);
-        return height >= 0 ? height : menu_bar_->sizeHint().height();
+        const int wanted = menu_bar_->heightForWidth(width);
+        const int height = wanted >= 0 ? wanted : menu_bar_->sizeHint().height();
+        const double ratio = devicePixelRatioF();
+        for (int bar = height; bar < height + 16; ++bar)
+            if (std::abs(bar * ratio - std::round(bar * ratio)) < 1e-6)
+                return bar;
+        return height;
     }
 
     void layout_children() {

@@ -4,6 +4,7 @@
 #include "win/shell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -316,11 +317,15 @@ void TForm::zoom_to(int factor, bool show_whole) {
         if (client_at_1x_.width > 0 && client_at_1x_.height > 0)
             native_->SetClientSize(client_at_1x_.width, client_at_1x_.height);
     } else if (!picture_.IsEmpty()) {
+        // At a fractional ratio the window's size in device pixels is
+        // rounded, by some window managers down: one device pixel to spare
+        // keeps the last row of blocks.
         const double ratio = device_ratio();
+        const int spare = ratio == std::floor(ratio) ? 0 : 1;
         const int b = block();
         native_->SetClientSize(
-            std::max(client_at_1x_.width, host::WindowPixels(picture_.Right * b, ratio)),
-            std::max(client_at_1x_.height, host::WindowPixels(picture_.Bottom * b, ratio)));
+            std::max(client_at_1x_.width, host::WindowPixels(picture_.Right * b + spare, ratio)),
+            std::max(client_at_1x_.height, host::WindowPixels(picture_.Bottom * b + spare, ratio)));
     }
 }
 

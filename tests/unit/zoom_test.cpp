@@ -301,8 +301,7 @@ TEST_F(ZoomTest, WithoutAPictureTheFactorStaysAndAPictureThatComesIsShownWhole) 
         Wheel(240, true);
         EXPECT_EQ(Form1->Zoom(), kept) << row.name;
         EXPECT_EQ(Client(), client) << row.name;
-        EXPECT_EQ(ScreenMismatches([&](int x, int y) { return shown.Pixel(x, y); }), 0)
-            << row.name;
+        EXPECT_EQ(ScreenMismatches([&](int x, int y) { return shown.Pixel(x, y); }), 0) << row.name;
 
         std::filesystem::rename(dir / "p.gone", dir / "p.cg");
         Press('R');
@@ -344,22 +343,24 @@ TEST_F(ZoomTest, APictureThatComesBackAfterTheWindowWasMadeSmallerIsShownWhole) 
 // factor of 5 takes blocks of 8, 1408 device pixels across.
 TEST_F(ZoomTest, OnAScaledScreenBlocksAreWholeDevicePixelsAndTheFactorsThatFitAreCountedInThem) {
     const struct {
+        const char* name;
         double ratio;
         TRect available; // in window pixels
         int max_zoom;
         int block_at_1x, block_at_max;
-        std::pair<int, int> client_at_max; // in window pixels
+        // In window pixels: one device pixel to spare at a fractional ratio,
+        // as window managers may round the window down.
+        std::pair<int, int> client_at_max;
     } rows[] = {
-        {1, Rect(0, 0, 1024, 768), 5, 1, 5, {880, 400}},
-        {1.5, Rect(0, 0, 1024, 768), 5, 2, 8, {939, 427}},  // 1408 / 1.5, 640 / 1.5
-        {1.5, Rect(0, 0, 900, 768), 4, 2, 6, {704, 320}},   // 5x: 1408 > 1350
-        {1.25, Rect(0, 0, 850, 768), 5, 1, 6, {845, 384}},  // 5x: blocks of 6, 1056 <= 1063
-        {1.75, Rect(0, 0, 1024, 768), 5, 2, 9, {906, 412}}, // 6x: blocks of 11, 1936 > 1792
-        {2, Rect(0, 0, 1024, 768), 5, 2, 10, {880, 400}},
+        {"100 %", 1, Rect(0, 0, 1024, 768), 5, 1, 5, {880, 400}},
+        {"150 %", 1.5, Rect(0, 0, 1024, 768), 5, 2, 8, {940, 428}}, // 1409 / 1.5, 641 / 1.5
+        {"150 %, 900 wide", 1.5, Rect(0, 0, 900, 768), 4, 2, 6, {705, 321}},  // 5x: 1408 > 1350
+        {"125 %, 850 wide", 1.25, Rect(0, 0, 850, 768), 5, 1, 6, {846, 385}}, // 5x: 1056 <= 1063
+        {"175 %", 1.75, Rect(0, 0, 1024, 768), 5, 2, 9, {906, 412}},          // 6x: 1936 > 1792
+        {"200 %", 2, Rect(0, 0, 1024, 768), 5, 2, 10, {880, 400}},
     };
     for (const auto& row : rows) {
-        const std::string name = "at " + std::to_string(row.ratio) + ", " +
-                                 std::to_string(row.available.Width()) + " wide";
+        const char* name = row.name;
         toolkit->SetScreen(row.available.Right, row.available.Bottom, row.available);
         toolkit->SetDevicePixelRatio(row.ratio);
         Start(dir / "p.cg");
