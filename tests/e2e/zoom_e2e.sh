@@ -27,49 +27,7 @@ mkdir -p "$work/home" "$work/config"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 plain_qt
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for ((t = 0; ; t++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  if ! alive "$wm_pid" || [ "$t" -ge 100 ]; then
-    fail "openbox did not start; $(cat "$work/openbox.log")"
-  fi
-  sleep 0.05
-done
-log "openbox runs"
-
-# Sets X Y WIDTH HEIGHT from xwininfo: below a window manager's frame,
-# xdotool reports the place of the frame's contents wrongly.
-client_geometry() { # WINDOW
-  local info
-  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
-  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
-}
-
-# Waits up to 5 s for the window to have GEOMETRY (WxH, or WxH+X+Y; a
-# pattern, so * stands for any number).
-wait_geometry() { # WINDOW GEOMETRY TAG
-  local t now=''
-  for ((t = 0; t < 50; t++)); do
-    if client_geometry "$1"; then
-      now="${WIDTH}x$HEIGHT"
-      [[ $2 == *+* ]] && now+="+$X+$Y"
-      # shellcheck disable=SC2053 # a pattern
-      [[ $now == $2 ]] && return 0
-    fi
-    sleep 0.1
-  done
-  fail "$3: the window is $now, not $2; $(viewer_state)"
-}
-
-wm_screenshot() { # WINDOW TAG FILE
-  client_geometry "$1" || fail "no geometry for window $1 ($2)"
-  import -silent -window root "ppm:$3" || fail "import could not take a screenshot ($2)"
-}
+start_openbox
 
 # Ends with the demo picture at factor k in $work/expected-k.ppm.
 demo="$src/examples/demo.cg"
@@ -113,19 +71,8 @@ windowed="${WIDTH}x$HEIGHT+$X+$Y"
 # Full screen: the picture in the middle at 5x, one colour round it.
 xdotool key f
 wait_geometry "$win" 1024x768+0+0 "in full screen"
-shot="$work/shot-full-screen.ppm"
 sleep 0.3 # the paint after the window manager's resize
-for ((t = 0; ; t++)); do
-  import -silent -window root "ppm:$shot" || fail "import could not take a screenshot"
-  convert "$shot" -crop 880x400+72+184 +repage "$work/centre.ppm"
-  compare -metric AE "$work/centre.ppm" "$work/expected-5.ppm" null: 2>/dev/null && break
-  [ "$t" -lt 20 ] || fail "the picture is not at 5x in the middle of the screen; screenshot $shot"
-  sleep 0.25
-done
-around=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
-colours=$(convert "$shot" -fill "$around" -draw 'rectangle 72,184 951,583' -unique-colors -format %k info:)
-[ "$colours" = 1 ] || fail "$colours colours round the picture in full screen, not one; screenshot $shot"
-log "full screen: the picture at 5x in the middle, $around round it"
+expect_centred 5 1024x768 full-screen
 xdotool key Escape
 wait_geometry "$win" "$windowed" "after Escape"
 expected="$work/expected-2.ppm"
