@@ -320,6 +320,15 @@ press_ctrl_q() { # WINDOW TENTHS [TAG]
   fi
 }
 
+# Ctrl+Q in window WINDOW; the viewer must end within 5 s with status 0.
+quit_viewer() { # WINDOW [TAG]
+  local status=0
+  press_ctrl_q "$1" 50 "${2:-}"
+  wait "$viewer_pid" || status=$?
+  viewer_pid=
+  [ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q${2:+ ($2)}"
+}
+
 # --- the picture ----------------------------------------------------------------
 
 # Renders pair PAIR into PPM as the viewer must show it.

@@ -48,11 +48,7 @@ for leave in f Escape F11; do
   wait_geometry "$win" 237x141+192+101 "after $leave on the bare server"
   expect_picture_by "bare-after-$leave" wm_screenshot "$win" "bare-after-$leave"
 done
-press_ctrl_q "$win" 50 "on the bare server"
-status=0
-wait "$viewer_pid" || status=$?
-viewer_pid=
-[ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q on the bare server"
+quit_viewer "$win" "on the bare server"
 reap "$xvfb_pid"
 xvfb_pid=
 
@@ -83,9 +79,5 @@ for ((t = 0; ; t++)); do
 done
 log "on the small screen the frame is at $frame"
 expect_picture_by small-at-1x wm_screenshot "$win" small-at-1x
-press_ctrl_q "$win" 50 "on the small screen"
-status=0
-wait "$viewer_pid" || status=$?
-viewer_pid=
-[ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q on the small screen"
+quit_viewer "$win" "on the small screen"
 log "passed"

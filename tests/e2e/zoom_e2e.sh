@@ -86,9 +86,5 @@ compare -metric AE "$work/clip.png" "$work/expected-1.ppm" null: 2>"$work/compar
   fail "the clipboard's image is not the picture at 1x: $(identify "$work/clip.png" 2>&1), $(cat "$work/compare.txt") pixels differ"
 log "the clipboard holds the picture at 1x"
 
-press_ctrl_q "$win" 50
-status=0
-wait "$viewer_pid" || status=$?
-viewer_pid=
-[ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q"
+quit_viewer "$win"
 log "passed"
