@@ -114,7 +114,7 @@ std::optional<xcb_window_t> window_property(xcb_connection_t* x, xcb_window_t wi
 // On X11 a window manager names a window of its own in the root window's
 // _NET_SUPPORTING_WM_CHECK, and that window names itself; one that ended
 // leaves the root's property behind, naming a window that is gone.
-bool WithoutWindowManager(WId window) {
+bool without_window_manager(WId window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || x11->connection() == nullptr)
         return false;
@@ -269,7 +269,7 @@ public:
             menu_bar_->setVisible(!full_screen_);
         // The window manager makes it full screen and, on leaving, puts the
         // window back as it was. Where there is none the window does both.
-        if (full_screen_ && isVisible() && WithoutWindowManager(winId())) {
+        if (full_screen_ && isVisible() && without_window_manager(winId())) {
             windowed_ = geometry();
             took_screen_ = true;
             if (const QScreen* on = screen(); on != nullptr)

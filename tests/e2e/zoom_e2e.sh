@@ -7,7 +7,10 @@
 # corner of its client area, every pixel an exact block, and back at 1x it
 # has its old size; full screen centres the picture at 5x on one colour, and
 # Escape puts the window back where and as it was; Ctrl+C puts the picture
-# on the clipboard at 1x, exactly, as a PNG that xclip reads.
+# on the clipboard at 1x, exactly, as a PNG that xclip reads. At the scales
+# of laptops' screens (125, 150 and 175 %) every picture pixel is a block of
+# whole screen pixels, the same for all, at 1x to 3x, the window showing all
+# of the picture.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
@@ -87,4 +90,20 @@ compare -metric AE "$work/clip.png" "$work/expected-1.ppm" null: 2>"$work/compar
 log "the clipboard holds the picture at 1x"
 
 quit_viewer "$win"
+
+# Scaled: at factor k and scale r, blocks of max(1, round(k r)) pixels.
+for scale in 1.25 1.5 1.75; do
+  start_viewer "scale-$scale" "$demo" QT_SCALE_FACTOR="$scale"
+  win=$(wait_window_named "vavaVA - $demo" 100 "$viewer_pid") || fail "no viewer window within 10 s at scale $scale; $(viewer_state)"
+  focus "$win"
+  for k in 1 2 3; do
+    block=$(awk -v k="$k" -v r="$scale" 'BEGIN { b = int(k * r + 0.5); print b < 1 ? 1 : b }')
+    [ -f "$work/expected-$block.ppm" ] ||
+      convert "$work/expected-1.ppm" -scale "$((block * 100))%" "$work/expected-$block.ppm"
+    expected="$work/expected-$block.ppm"
+    expect_picture_by "scale-$scale-$k" wm_screenshot "$win" "scale-$scale-$k"
+    xdotool key plus
+  done
+  quit_viewer "$win" "at scale $scale"
+done
 log "passed"
