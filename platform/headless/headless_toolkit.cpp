@@ -212,7 +212,7 @@ void HeadlessWindow::SetView(const SurfaceView& view) {
         return;
     view_ = view;
     if (visible_)
-        pending_.assign(1, Rect(0, 0, ClientWidth(), ClientHeight()));
+        pending_.assign(1, Rect(0, 0, screen_.Width(), screen_.Height()));
 }
 
 void HeadlessWindow::SetBounds(int left, int top, int width, int height) {
@@ -239,16 +239,23 @@ void HeadlessWindow::SetVisible(bool visible) {
     resize_screen();
     events_.Resized(ClientWidth(), ClientHeight());
     events_.Showing();
-    pending_.assign(1, Rect(0, 0, ClientWidth(), ClientHeight()));
+    pending_.assign(1, Rect(0, 0, screen_.Width(), screen_.Height()));
 }
 
 void HeadlessWindow::resize_screen() {
+    const int width = screen_.Width(), height = screen_.Height();
     try {
-        screen_.Resize(ClientWidth(), ClientHeight(), 0);
+        const double ratio = toolkit_.DevicePixelRatio();
+        screen_.Resize(DevicePixels(ClientWidth(), ratio), DevicePixels(ClientHeight(), ratio), 0);
     } catch (const std::bad_alloc&) {
         // As a toolkit's own backing store fails at such a size and lives on.
         screen_.Resize(0, 0, 0);
     }
+    // What a larger window uncovers is painted, as a window system exposes it.
+    if (visible_ && screen_.Width() > width)
+        pending_.push_back(Rect(width, 0, screen_.Width(), screen_.Height()));
+    if (visible_ && screen_.Height() > height)
+        pending_.push_back(Rect(0, height, std::min(width, screen_.Width()), screen_.Height()));
 }
 
 void HeadlessWindow::Update(const TRect& area) {
@@ -269,7 +276,7 @@ void HeadlessWindow::paint() {
     // Where the surface shows, and from which of its pixels.
     const TRect shown = ClientAreaOf(view_, size, Rect(0, 0, size.width, size.height));
     const TRect source = SurfaceAreaOf(view_, size, shown);
-    const int k = std::max(view_.zoom, 1);
+    const int k = std::max(view_.block, 1);
     for (const TRect& area : areas) {
         if (!view_.part.IsEmpty()) {
             const TRect all = Intersect(area, screen);

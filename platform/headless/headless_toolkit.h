@@ -60,6 +60,10 @@ public:
     void SetScreen(int width, int height, const TRect& available);
     Size ScreenSize() const { return screen_; }
     const TRect& AvailableArea() const { return available_; }
+    // Device pixels per window pixel, 1 unless set: a window's Screen() holds
+    // its client area in device pixels. Set it before windows are shown.
+    void SetDevicePixelRatio(double ratio) { ratio_ = ratio; }
+    double DevicePixelRatio() const { return ratio_; }
     // Every image put on the clipboard, in order.
     const std::vector<Surface>& ClipboardImages() const { return clipboard_; }
     // The files all watches hold, in the order they were given.
@@ -97,6 +101,7 @@ private:
     IconImage icon_;
     Size screen_{1024, 768};
     TRect available_ = Rect(0, 0, 1024, 768);
+    double ratio_ = 1;
     std::vector<Surface> clipboard_;
     bool started_ = false;
     bool quit_ = false;
@@ -132,7 +137,8 @@ public:
     TMainMenu* Menu() const { return menu_; }
     int ClientWidth() const { return width_; }
     int ClientHeight() const;
-    // What the window has shown so far, and how many paints it took.
+    // What the window has shown so far, in device pixels, and how many
+    // paints it took.
     const Surface& Screen() const { return screen_; }
     int Paints() const { return paints_; }
 
@@ -142,6 +148,7 @@ public:
     int Height() const override { return height_; }
     void SetClientSize(int width, int height) override;
     Size MaxClientSize() const override;
+    double DevicePixelRatio() const override { return toolkit_.DevicePixelRatio(); }
     void SetFullScreen(bool full_screen) override;
     void SetView(const SurfaceView& view) override;
     void SetMenu(TMainMenu* menu) override { menu_ = menu; }

@@ -18,7 +18,15 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace host {
@@ -89,6 +97,47 @@ QKeySequence key_sequence(const KeyStroke& stroke) {
     return QKeySequence(qt_key | modifiers);
 }
 
+// One of the window's properties, read from the X server: a window ID.
+std::optional<xcb_window_t> window_property(xcb_connection_t* x, xcb_window_t window,
+                                            xcb_atom_t property) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, property, XCB_ATOM_WINDOW, 0, 1), &error);
+    std::free(error);
+    std::optional<xcb_window_t> value;
+    if (reply != nullptr && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+// On X11 a window manager names a window of its own in the root window's
+// _NET_SUPPORTING_WM_CHECK, and that window names itself; one that ended
+// leaves the root's property behind, naming a window that is gone.
+bool without_window_manager(WId window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return false;
+    xcb_connection_t* x = x11->connection();
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(x, xcb_query_tree(x, static_cast<xcb_window_t>(window)), &error);
+    std::free(error);
+    if (tree == nullptr)
+        return false;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    constexpr std::string_view name = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        x, xcb_intern_atom(x, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t check = atom != nullptr ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
+    if (check == XCB_ATOM_NONE)
+        return true;
+    const std::optional<xcb_window_t> named = window_property(x, root, check);
+    return !named || window_property(x, *named, check) != named;
+}
+
 class ClientArea : public QWidget {
 public:
     ClientArea(WindowEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
@@ -107,39 +156,44 @@ public:
 
     // A changed area of the surface: the part of the client area that shows it.
     void UpdateSurface(const TRect& area) {
-        if (view_ == SurfaceView{}) {
-            update(area.Left, area.Top, area.Width(), area.Height());
-            return;
-        }
         const Surface& surface = events_.ClientSurface();
         const TRect r = ClientAreaOf(view_, {surface.Width(), surface.Height()}, area);
-        if (!r.IsEmpty())
-            update(r.Left, r.Top, r.Width(), r.Height());
+        if (r.IsEmpty())
+            return;
+        // The window pixels that hold those device pixels.
+        const double ratio = devicePixelRatioF();
+        const int left = static_cast<int>(std::floor(r.Left / ratio));
+        const int top = static_cast<int>(std::floor(r.Top / ratio));
+        update(left, top, WindowPixels(r.Right, ratio) - left, WindowPixels(r.Bottom, ratio) - top);
     }
 
+    void Resized() { events_.Resized(width(), height()); }
+
 protected:
-    void resizeEvent(QResizeEvent*) override { events_.Resized(width(), height()); }
+    void resizeEvent(QResizeEvent*) override { Resized(); }
 
     void paintEvent(QPaintEvent* event) override {
         events_.Paint();
         const Surface& surface = events_.ClientSurface();
         const QImage image(reinterpret_cast<const uchar*>(surface.Pixels()), surface.Width(),
                            surface.Height(), surface.Width() * 4, QImage::Format_RGB32);
-        // No smoothing: on a scaled screen and zoomed every pixel becomes a
-        // crisp block.
+        // The view is in device pixels, and so is the painter from here on: at
+        // a ratio such as 1.5 Qt would otherwise make blocks of 1 and 2 device
+        // pixels in turn. No smoothing: every pixel becomes a crisp block.
+        const double ratio = devicePixelRatioF();
         QPainter painter(this);
-        if (view_ == SurfaceView{}) {
-            for (const QRect& r : event->region())
-                painter.drawImage(r, image, r);
-            return;
-        }
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
         const Size size{surface.Width(), surface.Height()};
         for (const QRect& r : event->region()) {
+            const TRect device = Rect(static_cast<int>(std::floor(r.left() * ratio)),
+                                      static_cast<int>(std::floor(r.top() * ratio)),
+                                      static_cast<int>(std::ceil((r.left() + r.width()) * ratio)),
+                                      static_cast<int>(std::ceil((r.top() + r.height()) * ratio)));
             if (!view_.part.IsEmpty())
-                painter.fillRect(r, QColor::fromRgb(view_.background));
+                painter.fillRect(QRect(device.Left, device.Top, device.Width(), device.Height()),
+                                 QColor::fromRgb(view_.background));
             // The whole blocks that cover r; Qt cuts them to the region.
-            const TRect source = SurfaceAreaOf(
-                view_, size, Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
+            const TRect source = SurfaceAreaOf(view_, size, device);
             if (source.IsEmpty())
                 continue;
             const TRect target = ClientAreaOf(view_, size, source);
@@ -168,8 +222,16 @@ public:
     }
 
     void SetBounds(int left, int top, int width, int height) override {
-        move(left, top);
-        resize(width, height);
+        // The place asked for where the window fits on the screen, and
+        // otherwise the nearest that does; a window larger than the screen is
+        // cut to it. The frame is known only once a window manager has put
+        // it round the window, and the window is placed again then.
+        place_when_framed_ = !isVisible();
+        QSize size(width, height);
+        if (const QScreen* on = screen(); on != nullptr)
+            size = size.boundedTo(on->availableGeometry().size() - frame_size());
+        move(on_screen(QPoint(left, top), size + frame_size()));
+        resize(size);
         layout_children();
     }
 
@@ -180,16 +242,10 @@ public:
         const QSize size(width, height + bar_height(width));
         // A window that grows past the screen's edge moves back onto it,
         // frame and all, as far as it fits.
-        if (const QScreen* on = screen(); on != nullptr && isVisible()) {
-            const QRect area = on->availableGeometry();
-            const QRect frame = frameGeometry();
-            const QSize outer = size + frame.size() - geometry().size();
-            const int left =
-                std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
-            const int top =
-                std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
-            if (left != frame.left() || top != frame.top())
-                move(left, top);
+        if (isVisible()) {
+            const QPoint frame = frameGeometry().topLeft();
+            if (const QPoint place = on_screen(frame, size + frame_size()); place != frame)
+                move(place);
         }
         resize(size);
         layout_children();
@@ -199,23 +255,34 @@ public:
         const QScreen* on = screen();
         if (on == nullptr)
             return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-        // The frame is known once the window manager has put it round the window.
-        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize frame = frame_size();
         const QRect area = on->availableGeometry();
         const int width = area.width() - frame.width();
         return {width, area.height() - frame.height() - bar_height(width)};
     }
+
+    double DevicePixelRatio() const override { return devicePixelRatioF(); }
 
     void SetFullScreen(bool full_screen) override {
         full_screen_ = full_screen;
         if (menu_bar_ != nullptr)
             menu_bar_->setVisible(!full_screen_);
         // The window manager makes it full screen and, on leaving, puts the
-        // window back as it was.
-        if (full_screen_)
+        // window back as it was. Where there is none the window does both.
+        if (full_screen_ && isVisible() && without_window_manager(winId())) {
+            windowed_ = geometry();
+            took_screen_ = true;
+            if (const QScreen* on = screen(); on != nullptr)
+                setGeometry(on->geometry());
+            raise();
+        } else if (full_screen_) {
             showFullScreen();
-        else
+        } else if (took_screen_) {
+            took_screen_ = false;
+            setGeometry(windowed_);
+        } else {
             showNormal();
+        }
         layout_children();
     }
 
@@ -243,9 +310,26 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override { layout_children(); }
 
+    void moveEvent(QMoveEvent*) override {
+        // The window manager's frame has come: the window keeps to the screen
+        // with it, once.
+        if (!place_when_framed_ || frame_size().isEmpty())
+            return;
+        place_when_framed_ = false;
+        const QPoint frame = frameGeometry().topLeft();
+        if (const QPoint place = on_screen(frame, frameGeometry().size()); place != frame)
+            move(place);
+    }
+
     void showEvent(QShowEvent* event) override {
-        if (!event->spontaneous())
-            events_.Showing();
+        if (event->spontaneous())
+            return;
+        // On another screen the ratio of device pixels may be another too.
+        if (QWindow* window = windowHandle(); window != nullptr && !watches_screen_) {
+            watches_screen_ = true;
+            QObject::connect(window, &QWindow::screenChanged, this, [this] { client_->Resized(); });
+        }
+        events_.Showing();
     }
 
     void closeEvent(QCloseEvent* event) override {
@@ -322,12 +406,34 @@ private:
                          [this, item] { events_.MenuItemChosen(item); });
     }
 
+    // What the window manager's frame adds to the window; nothing before it
+    // has put one round the window.
+    QSize frame_size() const { return frameGeometry().size() - geometry().size(); }
+
+    // The place nearest to at where a frame of that size lies on the screen's
+    // available area, as far as it fits.
+    QPoint on_screen(QPoint at, QSize outer) const {
+        const QScreen* on = screen();
+        if (on == nullptr)
+            return at;
+        const QRect area = on->availableGeometry();
+        return {std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())),
+                std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height()))};
+    }
+
     // The menu bar's height at that width; none in full screen.
+    // On a scaled screen it reaches down to a whole device pixel: a client
+    // area that began between two would lose a row of blocks at its foot.
     int bar_height(int width) const {
         if (menu_bar_ == nullptr || full_screen_)
             return 0;
-        const int height = menu_bar_->heightForWidth(width);
-        return height >= 0 ? height : menu_bar_->sizeHint().height();
+        const int wanted = menu_bar_->heightForWidth(width);
+        const int height = wanted >= 0 ? wanted : menu_bar_->sizeHint().height();
+        const double ratio = devicePixelRatioF();
+        for (int bar = height; bar < height + 16; ++bar)
+            if (std::abs(bar * ratio - std::round(bar * ratio)) < 1e-6)
+                return bar;
+        return height;
     }
 
     void layout_children() {
@@ -341,6 +447,11 @@ private:
     ClientArea* client_;
     QMenuBar* menu_bar_ = nullptr;
     bool full_screen_ = false;
+    // Full screen made by the window itself, and where it was before.
+    bool took_screen_ = false;
+    QRect windowed_;
+    bool place_when_framed_ = false;
+    bool watches_screen_ = false;
 };
 
 } // namespace

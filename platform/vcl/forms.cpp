@@ -4,6 +4,7 @@
 #include "win/shell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -199,9 +200,11 @@ void TForm::Showing() {
 void TForm::Resized(int client_width, int client_height) {
     event_boundary([&] {
         client_ = {client_width, client_height};
-        if (full_screen_)
-            zoom_ = fit_zoom_ && !picture_.IsEmpty() ? fitting_zoom(client_)
-                                                     : std::min(zoom_, MaxZoom());
+        // The screen, or its ratio, may be another now.
+        if (full_screen_ && fit_zoom_ && !picture_.IsEmpty())
+            zoom_ = fitting_zoom(client_);
+        else if (!picture_.IsEmpty())
+            zoom_ = std::min(zoom_, MaxZoom());
         if (!resize_surface(false))
             return;
         if (OnResize)
@@ -212,8 +215,10 @@ void TForm::Resized(int client_width, int client_height) {
 bool TForm::resize_surface(bool keep_larger) {
     const TRect before = Rect(0, 0, surface_.Width(), surface_.Height());
     // Whole blocks cover the client area; the last ones may be cut at its edge.
-    int width = (client_.width + zoom_ - 1) / zoom_;
-    int height = (client_.height + zoom_ - 1) / zoom_;
+    const host::Size device = device_client();
+    const int b = block();
+    int width = (device.width + b - 1) / b;
+    int height = (device.height + b - 1) / b;
     if (keep_larger) {
         width = std::max(width, surface_.Width());
         height = std::max(height, surface_.Height());
@@ -236,12 +241,13 @@ bool TForm::resize_surface(bool keep_larger) {
 
 void TForm::update_view() {
     host::SurfaceView view;
-    view.zoom = zoom_;
+    view.block = block();
     const TRect part = Intersect(picture_, Rect(0, 0, surface_.Width(), surface_.Height()));
     if (full_screen_ && !part.IsEmpty()) {
+        const host::Size device = device_client();
         view.part = part;
-        view.left = (client_.width - part.Width() * zoom_) / 2;
-        view.top = (client_.height - part.Height() * zoom_) / 2;
+        view.left = (device.width - part.Width() * view.block) / 2;
+        view.top = (device.height - part.Height() * view.block) / 2;
         view.background = host::ColorToRgb(Color);
     }
     if (view == view_)
@@ -251,13 +257,33 @@ void TForm::update_view() {
         native_->SetView(view_);
 }
 
+double TForm::device_ratio() const {
+    const double ratio = native_ != nullptr ? native_->DevicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
+int TForm::block() const { return host::BlockSize(zoom_, device_ratio()); }
+
+host::Size TForm::device_client() const {
+    const double ratio = device_ratio();
+    return {host::DevicePixels(client_.width, ratio), host::DevicePixels(client_.height, ratio)};
+}
+
 int TForm::fitting_zoom(const host::Size& room) const {
     // Outside full screen the picture shows from the client area's corner.
     const int width = full_screen_ ? picture_.Width() : picture_.Right;
     const int height = full_screen_ ? picture_.Height() : picture_.Bottom;
     if (picture_.IsEmpty() || width <= 0 || height <= 0)
         return kMaxZoom;
-    return std::clamp(std::min(room.width / width, room.height / height), 1, kMaxZoom);
+    // Blocks are whole device pixels, so what fits is counted in those.
+    const double ratio = device_ratio();
+    const long long room_width = host::DevicePixels(room.width, ratio);
+    const long long room_height = host::DevicePixels(room.height, ratio);
+    int zoom = kMaxZoom;
+    while (zoom > 1 && (1LL * width * host::BlockSize(zoom, ratio) > room_width ||
+                        1LL * height * host::BlockSize(zoom, ratio) > room_height))
+        --zoom;
+    return zoom;
 }
 
 int TForm::MaxZoom() const {
@@ -267,23 +293,39 @@ int TForm::MaxZoom() const {
 }
 
 void TForm::SetZoom(int factor) {
-    factor = std::clamp(factor, 1, MaxZoom());
+    // Without a picture there is nothing to fit a factor to.
+    if (picture_.IsEmpty())
+        return;
     if (full_screen_)
         fit_zoom_ = false;
-    if (factor == zoom_)
+    zoom_to(factor, false);
+}
+
+void TForm::zoom_to(int factor, bool show_whole) {
+    factor = std::clamp(factor, 1, MaxZoom());
+    if (factor == zoom_ && !(show_whole && zoom_ > 1))
         return;
-    if (!full_screen_ && zoom_ == 1)
-        client_at_1x_ = client_;
-    zoom_ = factor;
-    resize_surface(true);
+    if (factor != zoom_) {
+        if (!full_screen_ && zoom_ == 1)
+            client_at_1x_ = client_;
+        zoom_ = factor;
+        resize_surface(true);
+    }
     if (full_screen_ || native_ == nullptr)
         return;
     if (zoom_ == 1) {
         if (client_at_1x_.width > 0 && client_at_1x_.height > 0)
             native_->SetClientSize(client_at_1x_.width, client_at_1x_.height);
     } else if (!picture_.IsEmpty()) {
-        native_->SetClientSize(std::max(client_at_1x_.width, picture_.Right * zoom_),
-                               std::max(client_at_1x_.height, picture_.Bottom * zoom_));
+        // At a fractional ratio the window's size in device pixels is
+        // rounded, by some window managers down: one device pixel to spare
+        // keeps the last row of blocks.
+        const double ratio = device_ratio();
+        const int spare = ratio == std::floor(ratio) ? 0 : 1;
+        const int b = block();
+        native_->SetClientSize(
+            std::max(client_at_1x_.width, host::WindowPixels(picture_.Right * b + spare, ratio)),
+            std::max(client_at_1x_.height, host::WindowPixels(picture_.Bottom * b + spare, ratio)));
     }
 }
 
@@ -315,12 +357,17 @@ void TForm::canvas_drawn(const TRect& area, bool bitmap) {
         picture = {};
     if (picture == picture_)
         return;
+    const bool appeared = picture_.IsEmpty() && !picture.IsEmpty();
     picture_ = picture;
     if (full_screen_ && fit_zoom_ && !picture_.IsEmpty() && fitting_zoom(client_) != zoom_) {
         zoom_ = fitting_zoom(client_);
         resize_surface(false);
         return;
     }
+    // A picture that comes at a factor kept without one is shown as a zoom
+    // by hand would show it: no larger than fits, in a window sized for it.
+    if (!picture_.IsEmpty() && !(full_screen_ && fit_zoom_))
+        zoom_to(zoom_, appeared);
     update_view();
 }
 

@@ -42,17 +42,19 @@ public:
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
 
-    // Zoom by whole factors: the surface keeps the client area at 1x and the
-    // window shows every pixel as a Zoom() x Zoom() block. Outside full screen
-    // the window takes the size that shows the whole picture (the last bitmap
-    // drawn on the canvas, until a fill covers it) at that factor, and back
-    // at 1x the size it had at 1x.
+    // Zoom by whole factors of the picture (the last bitmap drawn on the
+    // canvas, until a fill covers it): the surface keeps the client area at
+    // 1x and the window shows every pixel as a block of host::BlockSize(Zoom(),
+    // its device pixel ratio) device pixels. Outside full screen the window
+    // takes the size that shows the whole picture at that factor, and back at
+    // 1x the size it had at 1x.
     static constexpr int kMaxZoom = 16;
     int Zoom() const { return zoom_; }
-    // Clamped to 1..MaxZoom().
+    // Clamped to 1..MaxZoom(); without a picture the factor stays.
     void SetZoom(int factor);
     // kMaxZoom, or less where the picture would not fit: the screen's
-    // available area, or in full screen the screen.
+    // available area, or in full screen the screen. A picture that comes
+    // later is shown at no more than that either.
     int MaxZoom() const;
     // Full screen hides the menu bar and centres the picture on Color at the
     // largest factor that fits, until SetZoom chooses one; leaving it
@@ -132,6 +134,13 @@ private:
     bool resize_surface(bool keep_larger);
     void update_view();
     int fitting_zoom(const host::Size& room) const;
+    // The factor, clamped to what fits; outside full screen the window is
+    // sized for it when it changes, or with show_whole above 1x anyway.
+    void zoom_to(int factor, bool show_whole);
+    double device_ratio() const;
+    int block() const;
+    // The client area in device pixels.
+    host::Size device_client() const;
 
     AnsiString caption_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

@@ -3,6 +3,7 @@
 #include "rtl/sys_utils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -19,12 +20,25 @@ int ceil_div(int a, int b) { return -floor_div(-a, b); }
 
 } // namespace
 
+int BlockSize(int zoom, double ratio) {
+    return std::max(1, static_cast<int>(std::lround(zoom * ratio)));
+}
+
+int DevicePixels(int window_pixels, double ratio) {
+    return static_cast<int>(std::lround(window_pixels * ratio));
+}
+
+int WindowPixels(int device_pixels, double ratio) {
+    // Less a hair: a quotient that is whole but for rounding is not taken up.
+    return static_cast<int>(std::ceil(device_pixels / ratio - 1e-9));
+}
+
 TRect ClientAreaOf(const SurfaceView& view, const Size& surface, const TRect& area) {
     const TRect part = shown_part(view, surface);
     const TRect shown = Intersect(area, part);
     if (shown.IsEmpty())
         return {};
-    const int k = std::max(view.zoom, 1);
+    const int k = std::max(view.block, 1);
     const auto x = [&](int sx) { return view.left + (sx - part.Left) * k; };
     const auto y = [&](int sy) { return view.top + (sy - part.Top) * k; };
     return Rect(x(shown.Left), y(shown.Top), x(shown.Right), y(shown.Bottom));
@@ -32,7 +46,7 @@ TRect ClientAreaOf(const SurfaceView& view, const Size& surface, const TRect& ar
 
 TRect SurfaceAreaOf(const SurfaceView& view, const Size& surface, const TRect& client_area) {
     const TRect part = shown_part(view, surface);
-    const int k = std::max(view.zoom, 1);
+    const int k = std::max(view.block, 1);
     const TRect covered = Rect(part.Left + floor_div(client_area.Left - view.left, k),
                                part.Top + floor_div(client_area.Top - view.top, k),
                                part.Left + ceil_div(client_area.Right - view.left, k),

@@ -27,13 +27,13 @@ struct Size {
 };
 
 // How a window shows its form's surface, which holds the form's pixels at 1x:
-// every surface pixel as a zoom x zoom block of the window's own pixels (so a
-// scaled screen multiplies it again), never smoothed. With part empty, the
-// whole surface from the client area's top-left corner. Otherwise only that
-// part of it, its top-left corner at (left, top) of the client area, and the
-// rest of the client area in background.
+// every surface pixel as a block x block square of the screen's device
+// pixels, never smoothed. With part empty, the whole surface from the client
+// area's top-left corner. Otherwise only that part of it, its top-left corner
+// at (left, top) device pixels of the client area, and the rest of the client
+// area in background.
 struct SurfaceView {
-    int zoom = 1;
+    int block = 1;
     TRect part;
     int left = 0;
     int top = 0;
@@ -41,10 +41,20 @@ struct SurfaceView {
     friend bool operator==(const SurfaceView&, const SurfaceView&) = default;
 };
 
+// The side of a picture pixel's block, in device pixels, at factor zoom on a
+// screen of ratio device pixels per window pixel: one whole number for every
+// pixel, so that at a ratio of 1.5 no column is wider than the next.
+int BlockSize(int zoom, double ratio);
+// The device pixels that window pixels cover, as the toolkit rounds them, and
+// the fewest window pixels that cover device pixels.
+int DevicePixels(int window_pixels, double ratio);
+int WindowPixels(int device_pixels, double ratio);
+
 // Where the view shows that area of a surface of that size, in the client
-// area's coordinates; empty when it does not show it.
+// area's device pixels; empty when it does not show it.
 TRect ClientAreaOf(const SurfaceView& view, const Size& surface, const TRect& area);
-// The smallest area of the surface whose blocks cover that part of the client area.
+// The smallest area of the surface whose blocks cover that part of the client
+// area (in device pixels).
 TRect SurfaceAreaOf(const SurfaceView& view, const Size& surface, const TRect& client_area);
 
 // A window's reports to its form. The form handles each inside the event
@@ -86,6 +96,9 @@ public:
     // The largest client area the window can have on its screen outside full
     // screen: the screen's available area less the window's frame and menu bar.
     virtual Size MaxClientSize() const = 0;
+    // Device pixels per window pixel on the window's screen (1.5 at 150 %).
+    // When it changes the window reports a resize.
+    virtual double DevicePixelRatio() const = 0;
     // Full screen, as the window manager makes it, without the menu bar;
     // leaving it restores the window's size and place.
     virtual void SetFullScreen(bool full_screen) = 0;

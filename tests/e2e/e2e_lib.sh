@@ -163,6 +163,22 @@ start_xvfb() { # BASE [SIZE]
   fail "could not start Xvfb on any display number (logs in $work)"
 }
 
+# Starts openbox, as wm_pid, and waits until it has announced itself on the
+# root window.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  local t
+  for ((t = 0; ; t++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    if ! alive "$wm_pid" || [ "$t" -ge 100 ]; then
+      fail "openbox did not start; $(cat "$work/openbox.log")"
+    fi
+    sleep 0.05
+  done
+  log "openbox runs"
+}
+
 # --- the viewer and its windows ---------------------------------------------------
 
 # shellcheck disable=SC2154 # viewer is the script's
@@ -247,6 +263,34 @@ window_geometry() { # WINDOW
   [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
 }
 
+# Sets X Y WIDTH HEIGHT from xwininfo: below a window manager's frame,
+# xdotool reports the place of the frame's contents wrongly.
+client_geometry() { # WINDOW
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
+
+# Waits up to 5 s for the window to have GEOMETRY (WxH, or WxH+X+Y; a
+# pattern, so * stands for any number).
+wait_geometry() { # WINDOW GEOMETRY TAG
+  local t now=''
+  for ((t = 0; t < 50; t++)); do
+    if client_geometry "$1"; then
+      now="${WIDTH}x$HEIGHT"
+      [[ $2 == *+* ]] && now+="+$X+$Y"
+      # shellcheck disable=SC2053 # a pattern
+      [[ $now == $2 ]] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "$3: the window is $now, not $2; $(viewer_state)"
+}
+
 # Ctrl+O in window WINDOW, then KEYS... in the dialog; waits for it to go away.
 # TAG names what KEYS do in the messages.
 use_dialog() { # WINDOW TAG KEYS...
@@ -274,6 +318,15 @@ press_ctrl_q() { # WINDOW TENTHS [TAG]
   if alive "$viewer_pid"; then
     fail "the viewer did not exit within $(($2 / 10)) s of Ctrl+Q${3:+ ($3)}"
   fi
+}
+
+# Ctrl+Q in window WINDOW; the viewer must end within 5 s with status 0.
+quit_viewer() { # WINDOW [TAG]
+  local status=0
+  press_ctrl_q "$1" 50 "${2:-}"
+  wait "$viewer_pid" || status=$?
+  viewer_pid=
+  [ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q${2:+ ($2)}"
 }
 
 # --- the picture ----------------------------------------------------------------
@@ -313,6 +366,33 @@ expect_picture_by() { # TAG SHOOT...
     sleep 0.25
   done
   fail "the picture is not at the top-left corner of the client area ($tag); screenshot $shot"
+}
+
+# As x_screenshot, with the geometry of client_geometry.
+wm_screenshot() { # WINDOW TAG FILE
+  client_geometry "$1" || fail "no geometry for window $1 ($2)"
+  import -silent -window root "ppm:$3" || fail "import could not take a screenshot ($2)"
+}
+
+# Screenshots the screen, of SIZE (WxH), until $work/expected-K.ppm (the
+# picture at factor K) shows in its middle, up to 5 s, and checks that one
+# colour is round it.
+expect_centred() { # K SIZE TAG
+  local k=$1 tag=$3 t shot="$work/shot-$3.ppm" width=${2%x*} height=${2#*x}
+  local w=$((176 * $1)) h=$((80 * $1)) around colours
+  local left=$(((width - w) / 2)) top=$(((height - h) / 2))
+  for ((t = 0; ; t++)); do
+    import -silent -window root "ppm:$shot" || fail "import could not take a screenshot ($tag)"
+    convert "$shot" -crop "${w}x$h+$left+$top" +repage "$work/centre.ppm"
+    compare -metric AE "$work/centre.ppm" "$work/expected-$k.ppm" null: 2>/dev/null && break
+    [ "$t" -lt 20 ] || fail "$tag: the picture is not at ${k}x in the middle of the screen; screenshot $shot"
+    sleep 0.25
+  done
+  around=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
+  colours=$(convert "$shot" -fill "$around" -draw "rectangle $left,$top $((left + w - 1)),$((top + h - 1))" \
+    -unique-colors -format %k info:)
+  [ "$colours" = 1 ] || fail "$tag: $colours colours round the picture, not one; screenshot $shot"
+  log "$tag: the picture at ${k}x in the middle, $around round it"
 }
 
 # The picture in X window WINDOW.

@@ -7,7 +7,10 @@
 # corner of its client area, every pixel an exact block, and back at 1x it
 # has its old size; full screen centres the picture at 5x on one colour, and
 # Escape puts the window back where and as it was; Ctrl+C puts the picture
-# on the clipboard at 1x, exactly, as a PNG that xclip reads.
+# on the clipboard at 1x, exactly, as a PNG that xclip reads. At the scales
+# of laptops' screens (125, 150 and 175 %) every picture pixel is a block of
+# whole screen pixels, the same for all, at 1x to 3x, the window showing all
+# of the picture.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
@@ -27,49 +30,7 @@ mkdir -p "$work/home" "$work/config"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 plain_qt
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for ((t = 0; ; t++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  if ! alive "$wm_pid" || [ "$t" -ge 100 ]; then
-    fail "openbox did not start; $(cat "$work/openbox.log")"
-  fi
-  sleep 0.05
-done
-log "openbox runs"
-
-# Sets X Y WIDTH HEIGHT from xwininfo: below a window manager's frame,
-# xdotool reports the place of the frame's contents wrongly.
-client_geometry() { # WINDOW
-  local info
-  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
-  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
-}
-
-# Waits up to 5 s for the window to have GEOMETRY (WxH, or WxH+X+Y; a
-# pattern, so * stands for any number).
-wait_geometry() { # WINDOW GEOMETRY TAG
-  local t now=''
-  for ((t = 0; t < 50; t++)); do
-    if client_geometry "$1"; then
-      now="${WIDTH}x$HEIGHT"
-      [[ $2 == *+* ]] && now+="+$X+$Y"
-      # shellcheck disable=SC2053 # a pattern
-      [[ $now == $2 ]] && return 0
-    fi
-    sleep 0.1
-  done
-  fail "$3: the window is $now, not $2; $(viewer_state)"
-}
-
-wm_screenshot() { # WINDOW TAG FILE
-  client_geometry "$1" || fail "no geometry for window $1 ($2)"
-  import -silent -window root "ppm:$3" || fail "import could not take a screenshot ($2)"
-}
+start_openbox
 
 # Ends with the demo picture at factor k in $work/expected-k.ppm.
 demo="$src/examples/demo.cg"
@@ -113,19 +74,8 @@ windowed="${WIDTH}x$HEIGHT+$X+$Y"
 # Full screen: the picture in the middle at 5x, one colour round it.
 xdotool key f
 wait_geometry "$win" 1024x768+0+0 "in full screen"
-shot="$work/shot-full-screen.ppm"
 sleep 0.3 # the paint after the window manager's resize
-for ((t = 0; ; t++)); do
-  import -silent -window root "ppm:$shot" || fail "import could not take a screenshot"
-  convert "$shot" -crop 880x400+72+184 +repage "$work/centre.ppm"
-  compare -metric AE "$work/centre.ppm" "$work/expected-5.ppm" null: 2>/dev/null && break
-  [ "$t" -lt 20 ] || fail "the picture is not at 5x in the middle of the screen; screenshot $shot"
-  sleep 0.25
-done
-around=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
-colours=$(convert "$shot" -fill "$around" -draw 'rectangle 72,184 951,583' -unique-colors -format %k info:)
-[ "$colours" = 1 ] || fail "$colours colours round the picture in full screen, not one; screenshot $shot"
-log "full screen: the picture at 5x in the middle, $around round it"
+expect_centred 5 1024x768 full-screen
 xdotool key Escape
 wait_geometry "$win" "$windowed" "after Escape"
 expected="$work/expected-2.ppm"
@@ -139,9 +89,21 @@ compare -metric AE "$work/clip.png" "$work/expected-1.ppm" null: 2>"$work/compar
   fail "the clipboard's image is not the picture at 1x: $(identify "$work/clip.png" 2>&1), $(cat "$work/compare.txt") pixels differ"
 log "the clipboard holds the picture at 1x"
 
-press_ctrl_q "$win" 50
-status=0
-wait "$viewer_pid" || status=$?
-viewer_pid=
-[ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q"
+quit_viewer "$win"
+
+# Scaled: at factor k and scale r, blocks of max(1, round(k r)) pixels.
+for scale in 1.25 1.5 1.75; do
+  start_viewer "scale-$scale" "$demo" QT_SCALE_FACTOR="$scale"
+  win=$(wait_window_named "vavaVA - $demo" 100 "$viewer_pid") || fail "no viewer window within 10 s at scale $scale; $(viewer_state)"
+  focus "$win"
+  for k in 1 2 3; do
+    block=$(awk -v k="$k" -v r="$scale" 'BEGIN { b = int(k * r + 0.5); print b < 1 ? 1 : b }')
+    [ -f "$work/expected-$block.ppm" ] ||
+      convert "$work/expected-1.ppm" -scale "$((block * 100))%" "$work/expected-$block.ppm"
+    expected="$work/expected-$block.ppm"
+    expect_picture_by "scale-$scale-$k" wm_screenshot "$win" "scale-$scale-$k"
+    xdotool key plus
+  done
+  quit_viewer "$win" "at scale $scale"
+done
 log "passed"

@@ -3,10 +3,10 @@
 
 #include "app/fmwzcgcl.h"
 #include "qt/qt_toolkit.h"
-#include "test_support.h"
 #include "rtl/regular_file_stream.h"
-#include "win/shell.h"
+#include "test_support.h"
 #include "uri/uri_list.h"
+#include "win/shell.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <fstream>
 #include <functional>
 #include <span>
 
@@ -119,6 +120,30 @@ protected:
     std::uint32_t window_colour = 0;
     std::uint32_t button_face = 0;
     std::vector<std::string> shown_exceptions;
+};
+
+// The viewer on an offscreen screen of the size the test gives, in device
+// pixels, in place of the offscreen platform's 800 x 600.
+class ScreenTest : public ViewerTest {
+protected:
+    ScreenTest(int width, int height) : width_(width), height_(height) {}
+    void SetUp() override {
+        std::ofstream(screen.path() / "screen.json")
+            << R"({"screens": [{"name": "test", "width": )" << width_ << R"(, "height": )"
+            << height_ << "}]}";
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + QByteArray::fromStdString(screen / "screen.json"));
+        ViewerTest::SetUp();
+    }
+    void TearDown() override {
+        ViewerTest::TearDown();
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    TempDir screen;
+
+private:
+    int width_, height_;
 };
 
 // Sends a drop as the desktop does: a text/uri-list of the raw bytes.

@@ -171,4 +171,23 @@ TEST_F(ZoomTest, CtrlCPutsThePictureOnTheClipboardAt1x) {
     EXPECT_EQ(Mismatches(image, 1, 0, 0, 0), 0);
 }
 
+// A window keeps its designed place where it fits the screen, and otherwise
+// opens as near it as fits, cut to a screen smaller than itself.
+class SmallScreenTest : public test::ScreenTest {
+protected:
+    SmallScreenTest() : ScreenTest(320, 200) {}
+};
+
+TEST_F(SmallScreenTest, TheMainWindowOpensOnTheScreen) {
+    Start({pair_cg});
+    ShowWindow();
+    const QRect screen = TopLevel()->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(320, 200));
+    const QRect frame = TopLevel()->frameGeometry();
+    EXPECT_EQ(TopLevel()->size(), QSize(237, 141));
+    // As near 192, 101 as fits, frame and all.
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    EXPECT_EQ(PictureMismatches(), 0);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "main_form_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -20,10 +21,13 @@ constexpr Key kF11 = static_cast<Key>(static_cast<int>(Key::F1) + 10);
 
 int IndexAt(int x, int y) { return (x * 5 + y * 11) % 256; }
 
-std::vector<unsigned> Words() {
-    std::vector<unsigned> words;
-    for (unsigned n = 0; n < 256; ++n)
-        words.push_back((n * 7 & 0x1F) | (n * 3 & 0x1F) << 5 | (n >> 3) << 10);
+const std::vector<unsigned>& Words() {
+    static const std::vector<unsigned> words = [] {
+        std::vector<unsigned> w;
+        for (unsigned n = 0; n < 256; ++n)
+            w.push_back((n * 7 & 0x1F) | (n * 3 & 0x1F) << 5 | (n >> 3) << 10);
+        return w;
+    }();
     return words;
 }
 
@@ -177,7 +181,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     const TRect windowed = Rect(w.Left(), w.Top(), w.Left() + w.Width(), w.Top() + w.Height());
     const auto centred = [](int k) {
         host::SurfaceView view;
-        view.zoom = k;
+        view.block = k;
         view.part = Rect(0, 0, kW, kH);
         view.left = (1024 - kW * k) / 2;
         view.top = (768 - kH * k) / 2;
@@ -251,18 +255,135 @@ TEST_F(ZoomTest, AFailedLoadWhileZoomedFillsTheWholeClientArea) {
     }
 }
 
-// The fill of a failed load stays through zooming in and out, as it stays at
-// 1x until its area is painted anew.
-TEST_F(ZoomTest, WithoutAPictureTheFactorChangesButNotTheWindowNorTheFill) {
+// Without a picture there is nothing to fit a factor to: the keys and the
+// wheel leave it, and the fill of the failed load, as they are. A picture that
+// comes later is shown at that factor, no larger than fits, in a window that
+// shows all of it, as a zoom by hand would show it.
+TEST_F(ZoomTest, WithoutAPictureTheFactorStaysAndAPictureThatComesIsShownWhole) {
     const std::uint32_t face = host::ColorToRgb(clBtnFace);
-    Start(dir / "p.cg");
-    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
-    for (const char key : {'+', '+', '-', '0'}) {
-        Press(key == '+' ? Key::Plus : key == '-' ? Key::Minus : static_cast<Key>(key));
-        EXPECT_EQ(Client(), ClientAt(1)) << key;
-        EXPECT_EQ(ScreenMismatches([&](int, int) { return face; }), 0) << key;
+    const auto presses = [](int n, Key key) { return std::vector<Key>(n, key); };
+    const struct {
+        const char* name;
+        int before;       // the factor with the picture, before it goes
+        bool full_screen; // 'f' once it has gone
+        std::vector<Key> keys;
+        int zoom;     // once it has come back
+        TRect screen; // the screen's available area meanwhile
+    } rows[] = {
+        {"three +", 1, false, presses(3, Key::Plus), 1, Rect(0, 0, 1024, 768)},
+        {"twenty + at 2x", 2, false, presses(20, Key::Plus), 2, Rect(0, 0, 1024, 768)},
+        {"- and 0 at 3x", 3, false, {Key::Minus, static_cast<Key>('0')}, 3, Rect(0, 0, 1024, 768)},
+        {"at 5x, the screen smaller meanwhile", 5, false, {}, 4, Rect(0, 0, 800, 600)},
+        {"full screen, twenty +", 1, true, presses(20, Key::Plus), 5, Rect(0, 0, 1024, 768)},
+        {"full screen at 4x by hand", 4, true, presses(20, Key::NumpadPlus), 4,
+         Rect(0, 0, 1024, 768)},
+    };
+    for (const auto& row : rows) {
+        toolkit->SetScreen(1024, 768, Rect(0, 0, 1024, 768));
+        Start(dir / "p.cg");
+        for (int k = 1; k < row.before; ++k)
+            Press(Key::Plus);
+        if (row.full_screen && row.before > 1) {
+            Press('F');
+            while (Form1->Zoom() > row.before)
+                Press(Key::Minus);
+        }
+        std::filesystem::rename(dir / "p.cg", dir / "p.gone");
+        Press('R');
+        toolkit->SetScreen(row.screen.Right, row.screen.Bottom, row.screen);
+        if (row.full_screen && row.before == 1)
+            Press('F');
+        const int kept = Form1->Zoom();
+        const auto client = Client();
+        const host::Surface shown = Window().Screen();
+        for (const Key key : row.keys)
+            Press(key);
+        Wheel(240, true);
+        EXPECT_EQ(Form1->Zoom(), kept) << row.name;
+        EXPECT_EQ(Client(), client) << row.name;
+        EXPECT_EQ(ScreenMismatches([&](int x, int y) { return shown.Pixel(x, y); }), 0) << row.name;
+
+        std::filesystem::rename(dir / "p.gone", dir / "p.cg");
+        Press('R');
+        EXPECT_EQ(Form1->Zoom(), row.zoom) << row.name;
+        const host::SurfaceView& view = Window().View();
+        if (!row.full_screen) {
+            EXPECT_EQ(Client(), ClientAt(row.zoom)) << row.name;
+        }
+        EXPECT_EQ(ScreenMismatches([&](int x, int y) {
+                      const int px = (x - view.left) / row.zoom, py = (y - view.top) / row.zoom;
+                      if (x >= view.left && y >= view.top && px < kW && py < kH)
+                          return PictureRgb(px, py);
+                      return row.full_screen ? host::ColorToRgb(clWindow) : face;
+                  }),
+                  0)
+            << row.name;
+        delete Form1;
+        Form1 = nullptr;
     }
-    EXPECT_EQ(Form1->Zoom(), 1);
+}
+
+TEST_F(ZoomTest, APictureThatComesBackAfterTheWindowWasMadeSmallerIsShownWhole) {
+    Start(dir / "p.cg");
+    Press(Key::Plus);
+    Press(Key::Plus);
+    Window().Resize(300, 150);
+    toolkit->ProcessEvents();
+    EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
+    EXPECT_TRUE(Form1->LoadImage(dir / "p.cg"));
+    toolkit->ProcessEvents();
+    EXPECT_EQ(Form1->Zoom(), 3);
+    EXPECT_EQ(Client(), ClientAt(3));
+    Press('0');
+    EXPECT_EQ(Client(), ClientAt(1)) << "back at 1x, the size at 1x";
+}
+
+// On a scaled screen the blocks are whole device pixels, the same for every
+// picture pixel, and what fits is counted in device pixels: at 150 % a
+// factor of 5 takes blocks of 8, 1408 device pixels across.
+TEST_F(ZoomTest, OnAScaledScreenBlocksAreWholeDevicePixelsAndTheFactorsThatFitAreCountedInThem) {
+    const struct {
+        const char* name;
+        double ratio;
+        TRect available; // in window pixels
+        int max_zoom;
+        int block_at_1x, block_at_max;
+        // In window pixels: one device pixel to spare at a fractional ratio,
+        // as window managers may round the window down.
+        std::pair<int, int> client_at_max;
+    } rows[] = {
+        {"100 %", 1, Rect(0, 0, 1024, 768), 5, 1, 5, {880, 400}},
+        {"150 %", 1.5, Rect(0, 0, 1024, 768), 5, 2, 8, {940, 428}}, // 1409 / 1.5, 641 / 1.5
+        {"150 %, 900 wide", 1.5, Rect(0, 0, 900, 768), 4, 2, 6, {705, 321}},  // 5x: 1408 > 1350
+        {"125 %, 850 wide", 1.25, Rect(0, 0, 850, 768), 5, 1, 6, {846, 385}}, // 5x: 1056 <= 1063
+        {"175 %", 1.75, Rect(0, 0, 1024, 768), 5, 2, 9, {906, 412}},          // 6x: 1936 > 1792
+        {"200 %", 2, Rect(0, 0, 1024, 768), 5, 2, 10, {880, 400}},
+    };
+    for (const auto& row : rows) {
+        const char* name = row.name;
+        toolkit->SetScreen(row.available.Right, row.available.Bottom, row.available);
+        toolkit->SetDevicePixelRatio(row.ratio);
+        Start(dir / "p.cg");
+        const auto blocks_of = [&](int b) {
+            return ScreenMismatches([&](int x, int y) {
+                return x < kW * b && y < kH * b ? PictureRgb(x / b, y / b)
+                                                : host::ColorToRgb(clWindow);
+            });
+        };
+        EXPECT_EQ(Window().View().block, row.block_at_1x) << name;
+        EXPECT_EQ(blocks_of(row.block_at_1x), 0) << name << ", 1x";
+        for (int i = 0; i < 20; ++i)
+            Press(Key::Plus);
+        EXPECT_EQ(Form1->Zoom(), row.max_zoom) << name;
+        EXPECT_EQ(Window().View().block, row.block_at_max) << name;
+        EXPECT_EQ(Client(), row.client_at_max) << name;
+        EXPECT_EQ(Window().Screen().Width(),
+                  static_cast<int>(std::lround(row.client_at_max.first * row.ratio)))
+            << name << ": the screen in device pixels";
+        EXPECT_EQ(blocks_of(row.block_at_max), 0) << name << ", " << row.max_zoom << "x";
+        delete Form1;
+        Form1 = nullptr;
+    }
 }
 
 TEST_F(ZoomTest, TheFactorStaysWhileSteppingThroughAFolder) {
@@ -306,7 +427,7 @@ TEST_F(ZoomTest, CtrlCCopiesThePictureAt1x) {
 // Where a view shows a surface area, and which surface pixels a client area needs.
 TEST(SurfaceViewTest, MapsBetweenSurfaceAndClientArea) {
     host::SurfaceView zoomed;
-    zoomed.zoom = 3;
+    zoomed.block = 3;
     host::SurfaceView centred = zoomed;
     centred.part = Rect(10, 5, 30, 25);
     centred.left = 100;
