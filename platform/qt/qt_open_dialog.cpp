@@ -14,20 +14,31 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <iconv.h>
 #include <initializer_list>
 #include <langinfo.h>
+#include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -60,20 +71,6 @@ std::string current_folder() {
     return folder;
 }
 
-// "." and ".." taken out by their text, as a file dialog walks folders.
-std::string normalised(std::string_view path) {
-    std::string result = path.starts_with('/') ? "/" : current_folder();
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        result = part == ".." ? parent_of(result) : join(result, part);
-    }
-    return result;
-}
-
 bool is_folder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -82,6 +79,61 @@ bool is_folder(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Where the system's ".." after path leads: the folder before it in the
+// text when path is a folder itself, the folder that holds the target when
+// it is a link to one; none when the system cannot follow it.
+std::optional<std::string> parent_as_followed(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return parent_of(path);
+    if (!S_ISLNK(st.st_mode))
+        return std::nullopt;
+    char* real = ::realpath(join(path, "..").c_str(), nullptr);
+    if (real == nullptr)
+        return std::nullopt;
+    std::string parent = real;
+    std::free(real);
+    return parent;
+}
+
+// Absolute, with "." and ".." taken out as the system follows them, never
+// by their text alone: "link/.." is the folder that holds link's target.
+// From a part the system could not follow on, the rest is kept as it is.
+std::string folded(std::string_view path) {
+    std::string result = path.starts_with('/') ? "/" : current_folder();
+    bool followed = true;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const bool dots = part.empty() || part == "." || part == "..";
+        if (followed && dots && part != ".." && is_folder(result))
+            continue;
+        if (followed && part == "..")
+            if (std::optional<std::string> up = parent_as_followed(result)) {
+                result = std::move(*up);
+                continue;
+            }
+        followed = followed && !dots;
+        result = join(result, part);
+    }
+    return result;
+}
+
+// The folder a typed "~" (HOME, or the user's own entry where it is unset)
+// or "~user" stands for; none for a user the system does not know.
+std::optional<std::string> home_folder(const std::string& user) {
+    if (user.empty())
+        if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+            return std::string(home);
+    const passwd* entry = user.empty() ? ::getpwuid(::getuid()) : ::getpwnam(user.c_str());
+    if (entry == nullptr || entry->pw_dir == nullptr || *entry->pw_dir == '\0')
+        return std::nullopt;
+    return std::string(entry->pw_dir);
 }
 
 // --- Names: shown as the caption shows them, typed in the locale's code set. ---
@@ -241,16 +293,35 @@ struct Entry {
     bool folder = false;
 };
 
+struct Listing {
+    std::vector<Entry> entries;
+    int error = 0; // errno of a folder that could not be read
+};
+
 // Read once; d_type tells the type but for links and file systems that
 // leave it out, so big folders need no stat per entry. Hidden entries are
 // left out. Folders first, then the natural order of what is shown, and
-// names that show alike by their bytes.
-std::vector<Entry> read_folder(const std::string& folder) {
-    std::vector<Entry> entries;
+// names that show alike by their bytes. Nothing once abandoned() says so,
+// which it is asked between entries and now and then while sorting.
+std::optional<Listing> read_folder(const std::string& folder,
+                                   const std::function<bool()>& abandoned) {
+    Listing listing;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return entries;
-    while (const dirent* entry = ::readdir(dir)) {
+    if (dir == nullptr) {
+        listing.error = errno;
+        return listing;
+    }
+    for (;;) {
+        if (abandoned()) {
+            ::closedir(dir);
+            return std::nullopt;
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            listing.error = errno;
+            break;
+        }
         if (entry->d_name[0] == '.')
             continue;
         bool is_dir = entry->d_type == DT_DIR;
@@ -258,17 +329,109 @@ std::vector<Entry> read_folder(const std::string& folder) {
             struct stat st {};
             is_dir = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        entries.push_back({entry->d_name, shown_text(entry->d_name), is_dir});
+        listing.entries.push_back({entry->d_name, shown_text(entry->d_name), is_dir});
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.folder != b.folder)
-            return a.folder;
-        const int c = compare_natural(a.shown, b.shown);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
-    return entries;
+    // A sort cannot stop halfway but by an exception; the entries are
+    // thrown away then.
+    struct Abandoned {};
+    std::uint32_t compared = 0;
+    try {
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [&](const Entry& a, const Entry& b) {
+                      if ((++compared & 0xFFF) == 0 && abandoned())
+                          throw Abandoned{};
+                      if (a.folder != b.folder)
+                          return a.folder;
+                      const int c = compare_natural(a.shown, b.shown);
+                      return c != 0 ? c < 0 : a.name < b.name;
+                  });
+    } catch (const Abandoned&) {
+        return std::nullopt;
+    }
+    return listing;
 }
+
+std::function<void(const std::string&, const std::function<bool()>&)>& before_folder_read() {
+    static std::function<void(const std::string&, const std::function<bool()>&)> hook;
+    return hook;
+}
+
+// Reads folders on a thread of its own, so that a folder of many entries
+// keeps no key or click waiting. Only the newest request counts: it
+// abandons the read under way, and so does the reader's end, which waits
+// for no more than the entry being read.
+class FolderReader {
+public:
+    // ready is called on the reading thread once a listing can be taken.
+    explicit FolderReader(std::function<void()> ready)
+        : ready_(std::move(ready)), thread_([this] { run(); }) {}
+
+    ~FolderReader() {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+            newest_ = 0;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    void Read(std::string folder) {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_ = std::move(folder);
+            newest_ = ++requested_;
+            done_.reset();
+        }
+        wake_.notify_all();
+    }
+
+    // The newest request's listing, if it is there within patience.
+    std::optional<Listing> Take(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, patience, [this] { return done_.has_value(); });
+        return std::exchange(done_, std::nullopt);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || pending_.has_value(); });
+            if (ending_)
+                return;
+            const std::uint64_t request = requested_;
+            const std::string folder = *std::exchange(pending_, std::nullopt);
+            lock.unlock();
+            const std::function<bool()> abandoned = [this, request] { return newest_ != request; };
+            if (before_folder_read())
+                before_folder_read()(folder, abandoned);
+            std::optional<Listing> listing = read_folder(folder, abandoned);
+            lock.lock();
+            if (!listing || requested_ != request || ending_)
+                continue;
+            done_ = std::move(listing);
+            lock.unlock();
+            wake_.notify_all();
+            ready_();
+            lock.lock();
+        }
+    }
+
+    const std::function<void()> ready_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::string> pending_;
+    std::optional<Listing> done_;
+    std::uint64_t requested_ = 0;
+    std::atomic<std::uint64_t> newest_ = 0; // 0 once the reader ends
+    bool ending_ = false;
+    std::thread thread_; // last: it starts once the rest is there
+};
 
 class FolderModel final : public QAbstractListModel {
 public:
@@ -373,7 +536,10 @@ private:
 class OpenDialog final : public QDialog {
 public:
     OpenDialog(const OpenDialogRequest& request, QWidget* parent)
-        : QDialog(parent), request_(request) {
+        : QDialog(parent), request_(request), reader_([this] {
+              QMetaObject::invokeMethod(
+                  this, [this] { take_listing({}); }, Qt::QueuedConnection);
+          }) {
         setObjectName(QStringLiteral("openDialog"));
         setWindowTitle(QStringLiteral("Open"));
         build();
@@ -448,10 +614,24 @@ private:
         list_->setUniformItemSizes(true);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Over the list, which then holds at most the parent row.
+        status_ = new QLabel;
+        status_->setObjectName(QStringLiteral("folderStatus"));
+        status_->setAlignment(Qt::AlignCenter);
+        status_->setWordWrap(true);
+        status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        status_->hide();
+        auto* over_list = new QVBoxLayout(list_->viewport());
+        over_list->setSizeConstraint(QLayout::SetNoConstraint);
+        over_list->addWidget(status_);
         name_edit_ = new QLineEdit;
         name_edit_->setObjectName(QStringLiteral("fileNameEdit"));
         filter_box_ = new QComboBox;
         filter_box_->setObjectName(QStringLiteral("filterBox"));
+        // Neither a long label nor the list keeps the dialog from a small screen.
+        filter_box_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        filter_box_->setMinimumContentsLength(4);
+        list_->setMinimumSize(1, 1);
         open_ = new QPushButton(QStringLiteral("&Open"));
         open_->setObjectName(QStringLiteral("openButton"));
         cancel_ = new QPushButton(QStringLiteral("Cancel"));
@@ -482,7 +662,7 @@ private:
         setTabOrder(name_edit_, open_);
         setTabOrder(open_, filter_box_);
         setTabOrder(filter_box_, cancel_);
-        resize(640, 420);
+        fit_screen();
 
         // Not a shortcut: those wait for the window to be active, and the list
         // and the filter box would take Alt+Up as plain Up.
@@ -503,6 +683,23 @@ private:
         });
     }
 
+    // The designed size where the screen has room for it, and never more
+    // than the screen's free area; the parts can shrink as far.
+    void fit_screen() {
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QScreen* screen =
+            owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen == nullptr) {
+            resize(640, 420);
+            return;
+        }
+        QSize room = screen->availableGeometry().size();
+        // The window manager's frame, as the owner has it.
+        if (owner != nullptr && owner->isVisible())
+            room -= owner->frameGeometry().size() - owner->size();
+        resize(QSize(640, 420).boundedTo(room));
+    }
+
     std::vector<std::string> patterns(int filter) const {
         if (filter < 0 || static_cast<std::size_t>(filter) >= request_.filters.size())
             return {};
@@ -516,7 +713,7 @@ private:
             show_folder(current_folder());
             return;
         }
-        preset_path_ = normalised(request_.file_name);
+        preset_path_ = folded(request_.file_name);
         if (is_folder(preset_path_)) {
             show_folder(preset_path_);
             return;
@@ -525,28 +722,54 @@ private:
         const bool in_its_folder = is_folder(folder);
         while (!is_folder(folder) && folder != "/")
             folder = parent_of(folder);
-        show_folder(folder);
-        if (in_its_folder)
-            select(name_of(preset_path_));
+        show_folder(folder, in_its_folder ? name_of(preset_path_) : std::string());
         filled_ = {shown(in_its_folder ? name_of(preset_path_) : preset_path_), request_.file_name};
         name_edit_->setText(filled_.text);
     }
 
-    void show_folder(std::string folder) {
+    // Lists folder and then selects the entry named then; a folder read
+    // within a moment is shown at once, so that a small one never flashes
+    // empty, and a larger one when it is ready.
+    void show_folder(std::string folder, std::string then = {}) {
         folder_ = std::move(folder);
-        model_.SetListing(read_folder(folder_), folder_ != "/");
         path_label_->SetPath(shown(folder_));
         // A bare name in the field now names an entry of this folder.
         if (!filled_.text.startsWith(QLatin1Char('/')))
             filled_ = {};
+        to_select_ = std::move(then);
+        reader_.Read(folder_);
+        if (take_listing(std::chrono::milliseconds(30)))
+            return;
+        model_.SetListing({}, folder_ != "/");
+        set_status(QStringLiteral("Reading this folder\u2026"));
     }
 
+    bool take_listing(std::chrono::milliseconds patience) {
+        std::optional<Listing> listing = reader_.Take(patience);
+        if (!listing)
+            return false;
+        model_.SetListing(std::move(listing->entries), folder_ != "/");
+        set_status(listing->error == 0 ? QString()
+                                       : QStringLiteral("Cannot read this folder: ") +
+                                             QString::fromLocal8Bit(std::strerror(listing->error)));
+        select(std::exchange(to_select_, {}));
+        return true;
+    }
+
+    void set_status(const QString& text) {
+        status_->setText(text);
+        status_->setVisible(!text.isEmpty());
+    }
+
+    // Leaves the name field as it is: the user may have typed meanwhile.
     void select(const std::string& name) {
         const int row = name.empty() ? -1 : model_.RowOf(name);
         if (row < 0)
             return;
+        const bool was_quiet = std::exchange(quiet_, true);
         list_->setCurrentIndex(model_.index(row));
         list_->scrollTo(model_.index(row));
+        quiet_ = was_quiet;
     }
 
     std::string selected_name() const {
@@ -559,15 +782,14 @@ private:
         if (folder_ == "/")
             return;
         const std::string came_from = name_of(folder_);
-        show_folder(parent_of(folder_));
-        select(came_from);
+        show_folder(parent_of(folder_), came_from);
     }
 
     // A chosen file puts its name in the field; folders leave it as it is.
     void selection_changed() {
         const QModelIndexList rows = list_->selectionModel()->selectedRows();
         const Entry* entry = rows.size() == 1 ? model_.EntryAt(rows.first().row()) : nullptr;
-        if (entry == nullptr || entry->folder)
+        if (quiet_ || entry == nullptr || entry->folder)
             return;
         filled_ = {QString::fromStdString(entry->shown), join(folder_, entry->name)};
         name_edit_->setText(filled_.text);
@@ -598,10 +820,17 @@ private:
     // Typed text as a path: each part the entry whose bytes it encodes to,
     // or else the one entry that shows as it does, or else its bytes as
     // typed; a name that names nothing is kept. "." and ".." stay as typed,
-    // for the system to follow as it does any path.
+    // for the system to follow as it does any path. A first part "~" or
+    // "~user" stands for that home folder, as in a shell.
     std::string resolve(const QString& text) const {
+        QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         std::string path = text.startsWith(QLatin1Char('/')) ? "/" : folder_;
-        for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (text.startsWith(QLatin1Char('~')))
+            if (std::optional<std::string> home = home_folder(typed_bytes(parts.first().mid(1)))) {
+                path = std::move(*home);
+                parts.removeFirst();
+            }
+        for (const QString& part : parts) {
             std::string next = join(path, typed_bytes(part));
             if (!exists(next))
                 if (const std::optional<std::string> entry = only_entry_shown_as(path, part))
@@ -614,7 +843,7 @@ private:
     // A folder is opened; anything else is the answer.
     void take(const std::string& path) {
         if (is_folder(path)) {
-            show_folder(normalised(path));
+            show_folder(folded(path));
             name_edit_->clear();
             return;
         }
@@ -632,13 +861,22 @@ private:
     QComboBox* filter_box_ = nullptr;
     QPushButton* open_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* status_ = nullptr;
     std::string folder_;
+    std::string to_select_;
     std::string preset_path_;
     Filled filled_;
+    bool quiet_ = false;
     std::optional<std::string> chosen_;
+    FolderReader reader_; // last: its thread ends first
 };
 
 } // namespace
+
+void SetBeforeFolderRead(
+    std::function<void(const std::string& folder, const std::function<bool()>& abandoned)> hook) {
+    before_folder_read() = std::move(hook);
+}
 
 std::optional<std::string> RunQtOpenDialog(const OpenDialogRequest& request) {
     OpenDialog dialog(request, QApplication::activeWindow());
