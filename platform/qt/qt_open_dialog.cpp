@@ -556,6 +556,11 @@ public:
     std::optional<std::string> Chosen() const { return chosen_; }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        keep_on_screen();
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         // Enter is ours, not the default button's: it does what the focused
         // widget offers, and only that.
@@ -686,18 +691,40 @@ private:
     // The designed size where the screen has room for it, and never more
     // than the screen's free area; the parts can shrink as far.
     void fit_screen() {
-        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-        const QScreen* screen =
-            owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-        if (screen == nullptr) {
-            resize(640, 420);
-            return;
-        }
-        QSize room = screen->availableGeometry().size();
-        // The window manager's frame, as the owner has it.
-        if (owner != nullptr && owner->isVisible())
-            room -= owner->frameGeometry().size() - owner->size();
-        resize(QSize(640, 420).boundedTo(room));
+        const QRect room = free_area();
+        resize(QSize(640, 420).boundedTo(room.size() - frame_extra()));
+    }
+
+    // Where the window manager put it, moved as little as keeps its frame
+    // on the screen's free area: Qt's placement leaves out part of the frame.
+    void keep_on_screen() {
+        const QRect room = free_area();
+        const QSize whole = size() + frame_extra();
+        QPoint at = pos();
+        at.setX(
+            std::max(room.left(), std::min(at.x(), room.left() + room.width() - whole.width())));
+        at.setY(
+            std::max(room.top(), std::min(at.y(), room.top() + room.height() - whole.height())));
+        if (at != pos())
+            move(at);
+    }
+
+    const QWidget* owner() const {
+        return parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    }
+
+    QRect free_area() const {
+        const QScreen* screen = owner() != nullptr ? owner()->screen() : this->screen();
+        return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 420);
+    }
+
+    // The window manager's frame: this window's, or the owner's while this
+    // one has none yet.
+    QSize frame_extra() const {
+        QSize extra = frameGeometry().size() - size();
+        if (owner() != nullptr && owner()->isVisible())
+            extra = extra.expandedTo(owner()->frameGeometry().size() - owner()->size());
+        return extra;
     }
 
     std::vector<std::string> patterns(int filter) const {
