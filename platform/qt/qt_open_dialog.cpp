@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -619,16 +618,15 @@ private:
         list_->setUniformItemSizes(true);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        // Over the list, which then holds at most the parent row.
+        // Over the list, which then holds at most the parent row; clicks go
+        // through it.
         status_ = new QLabel;
         status_->setObjectName(QStringLiteral("folderStatus"));
         status_->setAlignment(Qt::AlignCenter);
         status_->setWordWrap(true);
+        status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         status_->setAttribute(Qt::WA_TransparentForMouseEvents);
         status_->hide();
-        auto* over_list = new QVBoxLayout(list_->viewport());
-        over_list->setSizeConstraint(QLayout::SetNoConstraint);
-        over_list->addWidget(status_);
         name_edit_ = new QLineEdit;
         name_edit_->setObjectName(QStringLiteral("fileNameEdit"));
         filter_box_ = new QComboBox;
@@ -655,6 +653,7 @@ private:
         layout->addWidget(path_label_, 0, 1);
         layout->addWidget(up_, 0, 2, Qt::AlignRight);
         layout->addWidget(list_, 1, 0, 1, 3);
+        layout->addWidget(status_, 1, 0, 1, 3);
         layout->addWidget(name_label, 2, 0);
         layout->addWidget(name_edit_, 2, 1);
         layout->addWidget(open_, 2, 2);

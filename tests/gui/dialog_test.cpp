@@ -499,6 +499,11 @@ TEST_F(OpenDialogTest, AFolderThatCannotBeReadSaysWhy) {
             EXPECT_EQ(Shown(d), dir / c.name) << c.name;
             EXPECT_EQ(Rows(d), (Strings{".."})) << c.name;
             EXPECT_TRUE(test::FolderStatus(d)->isVisible()) << c.name;
+            // Where the list's rows would be, not hidden behind them.
+            const QRect over(test::FolderStatus(d)->mapTo(d, QPoint(0, 0)),
+                             test::FolderStatus(d)->size());
+            EXPECT_TRUE(test::FolderList(d)->geometry().contains(over.center())) << c.name;
+            EXPECT_FALSE(test::FolderStatus(d)->visibleRegion().isEmpty()) << c.name;
             EXPECT_EQ(test::FolderStatus(d)->text().toStdString(), c.said) << c.name;
             // A folder that reads says nothing.
             ChooseRow(d, "..");
