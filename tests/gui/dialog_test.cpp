@@ -560,6 +560,37 @@ TEST_F(OpenDialogTest, KeysAndCancelAreAnsweredWhileAFolderIsRead) {
     EXPECT_EQ(abandoned, 2) << "a held read was not given up";
 }
 
+TEST_F(OpenDialogTest, TheNameGivenIsInSightInALongList) {
+    for (int i = 0; i < 3000; ++i)
+        test::WriteFile(dir / ("n" + std::to_string(i) + ".cg"), {1});
+    const host::OpenDialogRequest request{{}, dir / "n2999.cg"};
+    Run(request, [](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        EXPECT_EQ(CurrentRow(d), "n2999.cg");
+        QListView* list = test::FolderList(d);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    });
+}
+
+std::size_t entries_of(const char* folder) {
+    const auto it = std::filesystem::directory_iterator(folder);
+    return static_cast<std::size_t>(std::distance(begin(it), end(it)));
+}
+
+TEST_F(OpenDialogTest, DialogsOpenedAndCancelledLeaveNoThreadOrFileBehind) {
+    const host::OpenDialogRequest request{{}, pair_cg};
+    const auto cancel = [](QDialog* d) {
+        QTest::mouseClick(test::CancelButton(d), Qt::LeftButton);
+    };
+    Run(request, cancel);
+    const std::size_t files = entries_of("/proc/self/fd");
+    const std::size_t threads = entries_of("/proc/self/task");
+    for (int i = 0; i < 20; ++i)
+        Run(request, cancel);
+    EXPECT_EQ(entries_of("/proc/self/fd"), files);
+    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+}
+
 // A screen of 320 x 200, as small as screens come.
 class SmallScreenTest : public ViewerTest {
 protected:
