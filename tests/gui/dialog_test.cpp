@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <pwd.h>
 #include <set>
+#include <span>
 #include <thread>
 #include <unistd.h>
 
@@ -41,6 +41,29 @@ int mismatches_with_shift(int shift) {
             wrong += s.Pixel(x, y) !=
                      test::RgbOfWord(words[static_cast<std::size_t>(shifted(shift)(x, y))]);
     return wrong;
+}
+
+// A name typed into the dialog (UTF-8, as it shows), the name it comes back
+// as, and whether that pair loads.
+struct TypedName {
+    std::string typed;
+    std::string file_name;
+    bool loads;
+};
+
+// Types each into a dialog of its own, opened on preset unless it is empty.
+void expect_typed_names(std::span<const TypedName> names, const std::string& preset = {}) {
+    for (const TypedName& c : names) {
+        if (!preset.empty())
+            Form1->OpenDialog1->FileName = preset;
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, c.typed);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
+            << c.typed;
+    }
 }
 
 TEST_F(ViewerTest, OpenShowsOnlyPixelFilesAndCancelKeepsEverything) {
@@ -83,28 +106,14 @@ TEST_F(ViewerTest, OpenLoadsTheChosenNameAndStartsThereNextTime) {
     // Typed names: absolute, or relative to the folder shown; a name that
     // names nothing, even in a folder that does not exist, is accepted and
     // the load fails quietly.
-    struct Case {
-        std::string typed;
-        std::string file_name;
-        bool loads;
-    };
-    const Case cases[] = {
+    const TypedName cases[] = {
         {dir / "other.cg", dir / "other.cg", true},
         {"sub/deep.cg", dir / "sub/deep.cg", true},
         {"sub/../other.cl", dir / "sub/../other.cl", true},
         {"./new.cg", dir / "./new.cg", false},
         {dir / "no/such/folder/x.cg", dir / "no/such/folder/x.cg", false},
     };
-    for (const Case& c : cases) {
-        Form1->OpenDialog1->FileName = pair_cg;
-        OpenWith([&](QDialog* d) {
-            ASSERT_TRUE(HasParts(d));
-            TypeAndAccept(d, c.typed);
-        });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.typed;
-    }
+    expect_typed_names(cases, pair_cg);
     EXPECT_EQ(BackgroundMismatches(button_face, false), 0);
 
     // Next time it starts at the last name, its folder, or the nearest
@@ -152,24 +161,11 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8SurviveTheOpenDialog) {
     test::WritePair(dir / "Latin1 caf\xE9", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFF", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFE", test::PixelIndex, test::PairWords());
-    struct Case {
-        std::string typed; // as the dialog shows it, UTF-8
-        std::string file_name;
-        bool loads;
-    };
-    const Case cases[] = {
+    const TypedName cases[] = {
         {dir / "Latin1 caf\uFFFD.cl", dir / "Latin1 caf\xE9.cl", true},
         {dir / "a\uFFFD.cg", dir / "a\uFFFD.cg", false},
     };
-    for (const Case& c : cases) {
-        OpenWith([&](QDialog* d) {
-            ASSERT_TRUE(HasParts(d));
-            TypeAndAccept(d, c.typed);
-        });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.typed;
-    }
+    expect_typed_names(cases);
     EXPECT_TRUE(shown_exceptions.empty());
 }
 
@@ -424,12 +420,7 @@ TEST_F(OpenDialogTest, ATildeAtTheStartStandsForAHomeFolder) {
     Start({pair_cg});
     ShowWindow();
     // Elsewhere, or for a user the system does not know, it is a name.
-    struct Case {
-        std::string typed;
-        std::string file_name;
-        bool loads;
-    };
-    const Case cases[] = {
+    const TypedName cases[] = {
         {"~/h.cg", home / "h.cg", true},
         {"~/inner/../h.cl", home / "inner/../h.cl", true},
         {"~" + my_name + "/no such pair.cg", my_home + "/no such pair.cg", false},
@@ -437,16 +428,7 @@ TEST_F(OpenDialogTest, ATildeAtTheStartStandsForAHomeFolder) {
         {"sub/~/h.cg", dir / "sub/~/h.cg", false},
         {"./~/h.cg", dir / "./~/h.cg", false},
     };
-    for (const Case& c : cases) {
-        Form1->OpenDialog1->FileName = pair_cg;
-        OpenWith([&](QDialog* d) {
-            ASSERT_TRUE(HasParts(d));
-            TypeAndAccept(d, c.typed);
-        });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.typed;
-    }
+    expect_typed_names(cases, pair_cg);
     // A home folder alone is opened.
     for (const std::string& typed : Strings{"~", "~/", "~" + my_name}) {
         OpenWith([&](QDialog* d) {
@@ -592,22 +574,7 @@ TEST_F(OpenDialogTest, DialogsOpenedAndCancelledLeaveNoThreadOrFileBehind) {
 }
 
 // A screen of 320 x 200, as small as screens come.
-class SmallScreenTest : public ViewerTest {
-protected:
-    void SetUp() override {
-        std::ofstream(screen.path() / "screen.json")
-            << R"({"screens": [{"name": "small", "width": 320, "height": 200}]})";
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QByteArray::fromStdString(screen / "screen.json"));
-        ViewerTest::SetUp();
-    }
-    void TearDown() override {
-        ViewerTest::TearDown();
-        qputenv("QT_QPA_PLATFORM", platform);
-    }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    test::TempDir screen;
-};
+using SmallScreenTest = test::SizedScreenTest<320, 200>;
 
 TEST_F(SmallScreenTest, TheDialogAndEachOfItsPartsAreOnTheScreen) {
     Start({pair_cg});

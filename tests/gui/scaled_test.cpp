@@ -3,8 +3,6 @@
 // only, and fails without it.
 #include "viewer_support.h"
 
-#include <fstream>
-
 namespace {
 
 using test::ViewerTest;
@@ -23,22 +21,7 @@ TEST_F(ViewerTest, EveryPicturePixelBecomesACrispBlock) {
 
 // The offscreen screen's 800 x 600 pixels hold no window at 3x when scaled;
 // this one is larger.
-class LargeScreenTest : public ViewerTest {
-protected:
-    void SetUp() override {
-        std::ofstream(screen.path() / "screen.json")
-            << R"({"screens": [{"name": "large", "width": 2400, "height": 1600}]})";
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QByteArray::fromStdString(screen / "screen.json"));
-        ViewerTest::SetUp();
-    }
-    void TearDown() override {
-        ViewerTest::TearDown();
-        qputenv("QT_QPA_PLATFORM", platform);
-    }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    test::TempDir screen;
-};
+using LargeScreenTest = test::SizedScreenTest<2400, 1600>;
 
 TEST_F(LargeScreenTest, ZoomedByThreeEveryPicturePixelIsSixBySixDevicePixels) {
     Start({pair_cg});

@@ -3,10 +3,10 @@
 
 #include "app/fmwzcgcl.h"
 #include "qt/qt_toolkit.h"
-#include "test_support.h"
 #include "rtl/regular_file_stream.h"
-#include "win/shell.h"
+#include "test_support.h"
 #include "uri/uri_list.h"
+#include "win/shell.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <fstream>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace test {
 
@@ -144,5 +146,26 @@ inline void DropUriList(QWidget* target, const std::vector<std::string>& paths) 
         list += FileUri(path);
     DropUriList(target, list);
 }
+
+// The viewer on an offscreen screen of width x height pixels of its own.
+template <int width, int height> class SizedScreenTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        std::ofstream(screen_.path() / "screen.json")
+            << R"({"screens": [{"name": "sized", "width": )" << width << R"(, "height": )" << height
+            << "}]}";
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + QByteArray::fromStdString(screen_ / "screen.json"));
+        ViewerTest::SetUp();
+    }
+    void TearDown() override {
+        ViewerTest::TearDown();
+        qputenv("QT_QPA_PLATFORM", platform_);
+    }
+
+private:
+    const QByteArray platform_ = qgetenv("QT_QPA_PLATFORM");
+    TempDir screen_;
+};
 
 } // namespace test
