@@ -319,6 +319,9 @@ std::optional<Listing> read_folder(const std::string& folder,
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) {
             listing.error = errno;
+            // Half a folder would pass for the whole of it.
+            if (listing.error != 0)
+                listing.entries.clear();
             break;
         }
         if (entry->d_name[0] == '.')
