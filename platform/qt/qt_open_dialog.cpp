@@ -292,9 +292,36 @@ struct Entry {
     bool folder = false;
 };
 
+// The rows that show entries under patterns: the parent row (-1) where
+// there is one, then every folder, as each can be walked into, and the
+// files that match.
+std::vector<int> rows_shown(const std::vector<Entry>& entries,
+                            const std::vector<std::string>& patterns, bool has_parent) {
+    std::vector<int> rows;
+    if (has_parent)
+        rows.push_back(-1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.folder || patterns.empty() ||
+            std::any_of(patterns.begin(), patterns.end(),
+                        [&](const std::string& p) { return matches(p, e.shown); }))
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
 struct Listing {
     std::vector<Entry> entries;
     int error = 0; // errno of a folder that could not be read
+    bool has_parent = false;
+    // rows_shown() under patterns, worked out with the entries.
+    std::vector<std::string> patterns;
+    std::vector<int> rows;
+
+    void ShowUnder(std::vector<std::string> under) {
+        rows = rows_shown(entries, under, has_parent);
+        patterns = std::move(under);
+    }
 };
 
 // Read once; d_type tells the type but for links and file systems that
@@ -382,10 +409,12 @@ public:
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    void Read(std::string folder) {
+    // The rows shown under patterns come with the entries.
+    void Read(std::string folder, std::vector<std::string> patterns) {
         {
             const std::lock_guard lock(mutex_);
             pending_ = std::move(folder);
+            pending_patterns_ = std::move(patterns);
             newest_ = ++requested_;
             done_.reset();
         }
@@ -408,11 +437,16 @@ private:
                 return;
             const std::uint64_t request = requested_;
             const std::string folder = *std::exchange(pending_, std::nullopt);
+            std::vector<std::string> patterns = std::move(pending_patterns_);
             lock.unlock();
             const std::function<bool()> abandoned = [this, request] { return newest_ != request; };
             if (before_folder_read())
                 before_folder_read()(folder, abandoned);
             std::optional<Listing> listing = read_folder(folder, abandoned);
+            if (listing) {
+                listing->has_parent = folder != "/";
+                listing->ShowUnder(std::move(patterns));
+            }
             lock.lock();
             if (!listing || requested_ != request || ending_)
                 continue;
@@ -428,6 +462,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<std::string> pending_;
+    std::vector<std::string> pending_patterns_;
     std::optional<Listing> done_;
     std::uint64_t requested_ = 0;
     std::atomic<std::uint64_t> newest_ = 0; // 0 once the reader ends
@@ -444,18 +479,23 @@ public:
         file_icon_ = style->standardIcon(QStyle::SP_FileIcon);
     }
 
-    void SetListing(std::vector<Entry> entries, bool has_parent) {
+    void SetListing(Listing listing) {
         beginResetModel();
-        entries_ = std::move(entries);
-        has_parent_ = has_parent;
-        refilter();
+        entries_ = std::move(listing.entries);
+        has_parent_ = listing.has_parent;
+        if (listing.patterns == patterns_)
+            rows_ = std::move(listing.rows);
+        else
+            rows_ = rows_shown(entries_, patterns_, has_parent_);
         endResetModel();
     }
+
+    const std::vector<std::string>& Patterns() const { return patterns_; }
 
     void SetPatterns(std::vector<std::string> patterns) {
         beginResetModel();
         patterns_ = std::move(patterns);
-        refilter();
+        rows_ = rows_shown(entries_, patterns_, has_parent_);
         endResetModel();
     }
 
@@ -489,20 +529,6 @@ public:
     }
 
 private:
-    // The filter applies to files only: every folder can be walked into.
-    void refilter() {
-        rows_.clear();
-        if (has_parent_)
-            rows_.push_back(-1);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& e = entries_[i];
-            if (e.folder || patterns_.empty() ||
-                std::any_of(patterns_.begin(), patterns_.end(),
-                            [&](const std::string& p) { return matches(p, e.shown); }))
-                rows_.push_back(static_cast<int>(i));
-        }
-    }
-
     std::vector<Entry> entries_;
     bool has_parent_ = false;
     std::vector<std::string> patterns_;
@@ -766,10 +792,13 @@ private:
         if (!filled_.text.startsWith(QLatin1Char('/')))
             filled_ = {};
         to_select_ = std::move(then);
-        reader_.Read(folder_);
-        if (take_listing(std::chrono::milliseconds(30)))
+        reader_.Read(folder_, model_.Patterns());
+        if (take_listing(std::chrono::milliseconds(20)))
             return;
-        model_.SetListing({}, folder_ != "/");
+        Listing reading;
+        reading.has_parent = folder_ != "/";
+        reading.ShowUnder(model_.Patterns());
+        model_.SetListing(std::move(reading));
         set_status(QStringLiteral("Reading this folder\u2026"));
     }
 
@@ -777,10 +806,11 @@ private:
         std::optional<Listing> listing = reader_.Take(patience);
         if (!listing)
             return false;
-        model_.SetListing(std::move(listing->entries), folder_ != "/");
-        set_status(listing->error == 0 ? QString()
-                                       : QStringLiteral("Cannot read this folder: ") +
-                                             QString::fromLocal8Bit(std::strerror(listing->error)));
+        const int error = listing->error;
+        model_.SetListing(std::move(*listing));
+        set_status(error == 0 ? QString()
+                              : QStringLiteral("Cannot read this folder: ") +
+                                    QString::fromLocal8Bit(std::strerror(error)));
         select(std::exchange(to_select_, {}));
         return true;
     }
