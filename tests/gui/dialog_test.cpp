@@ -570,7 +570,9 @@ TEST_F(OpenDialogTest, DialogsOpenedAndCancelledLeaveNoThreadOrFileBehind) {
     for (int i = 0; i < 20; ++i)
         Run(request, cancel);
     EXPECT_EQ(entries_of("/proc/self/fd"), files);
-    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+    // Qt may start or end a thread of its own meanwhile; one left by each
+    // dialog would be twenty.
+    EXPECT_LE(entries_of("/proc/self/task"), threads + 1);
 }
 
 // A screen of 320 x 200, as small as screens come.
