@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
 
-    const fs::path folder = fs::temp_directory_path() / ("dialog_bench." + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("dialog_bench." + std::to_string(getpid()));
     fs::create_directory(folder);
     std::printf("dialog: making %ld entries in %s\n", entries, folder.c_str());
     char name[32];
