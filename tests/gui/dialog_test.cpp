@@ -3,8 +3,16 @@
 
 #include "qt/qt_open_dialog.h"
 
+#include <QScreen>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <set>
+#include <span>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +41,29 @@ int mismatches_with_shift(int shift) {
             wrong += s.Pixel(x, y) !=
                      test::RgbOfWord(words[static_cast<std::size_t>(shifted(shift)(x, y))]);
     return wrong;
+}
+
+// A name typed into the dialog (UTF-8, as it shows), the name it comes back
+// as, and whether that pair loads.
+struct TypedName {
+    std::string typed;
+    std::string file_name;
+    bool loads;
+};
+
+// Types each into a dialog of its own, opened on preset unless it is empty.
+void expect_typed_names(std::span<const TypedName> names, const std::string& preset = {}) {
+    for (const TypedName& c : names) {
+        if (!preset.empty())
+            Form1->OpenDialog1->FileName = preset;
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, c.typed);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
+        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
+            << c.typed;
+    }
 }
 
 TEST_F(ViewerTest, OpenShowsOnlyPixelFilesAndCancelKeepsEverything) {
@@ -75,28 +106,14 @@ TEST_F(ViewerTest, OpenLoadsTheChosenNameAndStartsThereNextTime) {
     // Typed names: absolute, or relative to the folder shown; a name that
     // names nothing, even in a folder that does not exist, is accepted and
     // the load fails quietly.
-    struct Case {
-        std::string typed;
-        std::string file_name;
-        bool loads;
-    };
-    const Case cases[] = {
+    const TypedName cases[] = {
         {dir / "other.cg", dir / "other.cg", true},
         {"sub/deep.cg", dir / "sub/deep.cg", true},
         {"sub/../other.cl", dir / "sub/../other.cl", true},
         {"./new.cg", dir / "./new.cg", false},
         {dir / "no/such/folder/x.cg", dir / "no/such/folder/x.cg", false},
     };
-    for (const Case& c : cases) {
-        Form1->OpenDialog1->FileName = pair_cg;
-        OpenWith([&](QDialog* d) {
-            ASSERT_TRUE(HasParts(d));
-            TypeAndAccept(d, c.typed);
-        });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.typed;
-    }
+    expect_typed_names(cases, pair_cg);
     EXPECT_EQ(BackgroundMismatches(button_face, false), 0);
 
     // Next time it starts at the last name, its folder, or the nearest
@@ -144,24 +161,11 @@ TEST_F(ViewerTest, NamesThatAreNotUtf8SurviveTheOpenDialog) {
     test::WritePair(dir / "Latin1 caf\xE9", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFF", test::PixelIndex, test::PairWords());
     test::WritePair(dir / "a\xFE", test::PixelIndex, test::PairWords());
-    struct Case {
-        std::string typed; // as the dialog shows it, UTF-8
-        std::string file_name;
-        bool loads;
-    };
-    const Case cases[] = {
+    const TypedName cases[] = {
         {dir / "Latin1 caf\uFFFD.cl", dir / "Latin1 caf\xE9.cl", true},
         {dir / "a\uFFFD.cg", dir / "a\uFFFD.cg", false},
     };
-    for (const Case& c : cases) {
-        OpenWith([&](QDialog* d) {
-            ASSERT_TRUE(HasParts(d));
-            TypeAndAccept(d, c.typed);
-        });
-        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(c.file_name)) << c.typed;
-        EXPECT_EQ(Form1->Caption(), AnsiString(c.loads ? "vavaVA - " + c.file_name : "vavaVA"))
-            << c.typed;
-    }
+    expect_typed_names(cases);
     EXPECT_TRUE(shown_exceptions.empty());
 }
 
@@ -259,6 +263,7 @@ TEST_F(ViewerTest, TheDialogWalksFoldersByKeysMouseAndTypedPaths) {
         EXPECT_EQ(Rows(d), (Strings{"..", "sub", "zeta", "alpha.cg", "p.cg"}));
         for (const Step& step : steps) {
             step.act(d);
+            test::WaitForListing(d);
             ASSERT_TRUE(d->isVisible()) << step.what;
             EXPECT_EQ(Shown(d), step.folder) << step.what;
             if (!step.current.empty()) {
@@ -331,6 +336,270 @@ TEST_F(OpenDialogTest, FiltersApplyToFilesAndStartsInTheCurrentFolder) {
         ChooseRow(d, "A10.cg");
     });
     EXPECT_EQ(chosen, cwd + "/A10.cg");
+}
+
+TEST_F(OpenDialogTest, DotDotAfterALinkIsWhereTheSystemGoes) {
+    // sym/link/.. is sym/other, where the link's target lives, not sym.
+    const std::filesystem::path sym = dir / "sym";
+    std::filesystem::create_directories(sym / "other/sub");
+    test::WritePair(sym / "B", shifted(1), test::PairWords());
+    test::WritePair(sym / "other/B", shifted(2), test::PairWords());
+    std::filesystem::create_directory_symlink("other/sub", sym / "link");
+    std::filesystem::current_path(sym);
+    Start({"link/../B.cg"});
+    ShowWindow();
+    ASSERT_EQ(mismatches_with_shift(2), 0);
+
+    // It opens where the picture shown is, and what is picked is what loads:
+    // the preset as it is, its row, or the other B.cg a folder up.
+    struct Pick {
+        const char* what;
+        std::function<void(QDialog*)> act;
+        std::string file_name;
+        int shift;
+    };
+    const Pick picks[] = {
+        {"Open", [](QDialog* d) { QTest::mouseClick(test::OpenButton(d), Qt::LeftButton); },
+         "link/../B.cg", 2},
+        {"its row", [](QDialog* d) { ChooseRow(d, "B.cg"); }, "link/../B.cg", 2},
+        {"the row a folder up",
+         [](QDialog* d) {
+             QTest::mouseClick(test::UpButton(d), Qt::LeftButton);
+             test::WaitForListing(d);
+             EXPECT_EQ(Rows(d), (Strings{"..", "link", "other", "B.cg"}));
+             ChooseRow(d, "B.cg");
+         },
+         sym / "B.cg", 1},
+    };
+    for (const Pick& pick : picks) {
+        Form1->OpenDialog1->FileName = "link/../B.cg";
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            EXPECT_EQ(Shown(d), (sym / "other").string()) << pick.what;
+            EXPECT_EQ(CurrentRow(d), "B.cg") << pick.what;
+            pick.act(d);
+        });
+        EXPECT_EQ(Form1->OpenDialog1->FileName, AnsiString(pick.file_name)) << pick.what;
+        EXPECT_EQ(mismatches_with_shift(pick.shift), 0) << pick.what;
+    }
+
+    // Typed folders are followed as the system follows them too.
+    struct Typed {
+        std::string typed;
+        std::string folder;
+    };
+    const Typed typed[] = {
+        {"link/..", sym / "other"},
+        {(sym / "link/../..").string(), sym.string()},
+        {"link/../sub/./../../link", sym / "link"},
+        {"link", sym / "link"},
+        {"other/sub/..", sym / "other"},
+    };
+    for (const Typed& t : typed) {
+        Form1->OpenDialog1->FileName = (sym / "B.cg").string();
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, t.typed);
+            ASSERT_TRUE(d->isVisible()) << t.typed;
+            EXPECT_EQ(Shown(d), t.folder) << t.typed;
+        });
+    }
+    EXPECT_TRUE(shown_exceptions.empty());
+}
+
+TEST_F(OpenDialogTest, ATildeAtTheStartStandsForAHomeFolder) {
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directories(home / "inner");
+    test::WritePair(home / "h", test::PixelIndex, test::PairWords());
+    const char* saved_home = std::getenv("HOME");
+    const std::string saved = saved_home != nullptr ? saved_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string my_name = me->pw_name, my_home = me->pw_dir;
+    Start({pair_cg});
+    ShowWindow();
+    // Elsewhere, or for a user the system does not know, it is a name.
+    const TypedName cases[] = {
+        {"~/h.cg", home / "h.cg", true},
+        {"~/inner/../h.cl", home / "inner/../h.cl", true},
+        {"~" + my_name + "/no such pair.cg", my_home + "/no such pair.cg", false},
+        {"~no-such-user-here/h.cg", dir / "~no-such-user-here/h.cg", false},
+        {"sub/~/h.cg", dir / "sub/~/h.cg", false},
+        {"./~/h.cg", dir / "./~/h.cg", false},
+    };
+    expect_typed_names(cases, pair_cg);
+    // A home folder alone is opened.
+    for (const std::string& typed : Strings{"~", "~/", "~" + my_name}) {
+        OpenWith([&](QDialog* d) {
+            ASSERT_TRUE(HasParts(d));
+            TypeAndAccept(d, typed);
+            ASSERT_TRUE(d->isVisible()) << typed;
+            EXPECT_EQ(Shown(d), typed == "~" + my_name ? my_home : home.string()) << typed;
+        });
+    }
+    if (saved_home != nullptr)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_TRUE(shown_exceptions.empty());
+}
+
+TEST_F(OpenDialogTest, AFolderThatCannotBeReadSaysWhy) {
+    // Each is a folder when the list is read, and then no longer readable.
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {"gone", [](const auto& p) { std::filesystem::remove(p); },
+         "Cannot read this folder: No such file or directory"},
+        {"now a file",
+         [](const auto& p) {
+             std::filesystem::remove(p);
+             test::WriteFile(p, {1});
+         },
+         "Cannot read this folder: Not a directory"},
+    };
+    // Root reads every folder whatever its mode.
+    if (::geteuid() != 0)
+        cases.push_back(
+            {"locked",
+             [](const auto& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
+             "Cannot read this folder: Permission denied"});
+    for (const Case& c : cases)
+        std::filesystem::create_directory(dir / c.name);
+    const host::OpenDialogRequest request{{}, pair_cg};
+    Run(request, [&](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        ASSERT_NE(test::FolderStatus(d), nullptr);
+        EXPECT_FALSE(test::FolderStatus(d)->isVisible());
+        for (const Case& c : cases) {
+            c.spoil(dir / c.name);
+            ChooseRow(d, c.name);
+            EXPECT_EQ(Shown(d), dir / c.name) << c.name;
+            EXPECT_EQ(Rows(d), (Strings{".."})) << c.name;
+            EXPECT_TRUE(test::FolderStatus(d)->isVisible()) << c.name;
+            // Where the list's rows would be, not hidden behind them.
+            const QRect over(test::FolderStatus(d)->mapTo(d, QPoint(0, 0)),
+                             test::FolderStatus(d)->size());
+            EXPECT_TRUE(test::FolderList(d)->geometry().contains(over.center())) << c.name;
+            EXPECT_FALSE(test::FolderStatus(d)->visibleRegion().isEmpty()) << c.name;
+            EXPECT_EQ(test::FolderStatus(d)->text().toStdString(), c.said) << c.name;
+            // A folder that reads says nothing.
+            ChooseRow(d, "..");
+            EXPECT_EQ(Shown(d), dir.path().string()) << c.name;
+            EXPECT_FALSE(test::FolderStatus(d)->isVisible()) << c.name;
+        }
+    });
+    if (::geteuid() != 0)
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+}
+
+TEST_F(OpenDialogTest, KeysAndCancelAreAnsweredWhileAFolderIsRead) {
+    std::filesystem::create_directory(dir / "sub");
+    test::WritePair(dir / "sub/s", test::PixelIndex, test::PairWords());
+    // The reads of sub are held until the dialog gives them up.
+    const std::string held = dir / "sub";
+    std::atomic<int> holds = 0, abandoned = 0;
+    host::SetBeforeFolderRead([&](const std::string& folder, const std::function<bool()>& gone) {
+        if (folder != held)
+            return;
+        ++holds;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!gone() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        abandoned += gone() ? 1 : 0;
+    });
+    const host::OpenDialogRequest request{{}, pair_cg};
+    const std::optional<std::string> chosen = Run(request, [&](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        const auto enter_sub = [&] {
+            ASSERT_TRUE(test::SelectRow(d, "sub"));
+            QTest::keyClick(test::FolderList(d), Qt::Key_Return);
+            EXPECT_EQ(Shown(d), held);
+            EXPECT_EQ(Rows(d), (Strings{".."}));
+            EXPECT_TRUE(test::Reading(d));
+        };
+        enter_sub();
+        // Typing goes on, and going back up lists the folder above.
+        QTest::keyClicks(test::NameEdit(d), "typed");
+        EXPECT_EQ(test::NameEdit(d)->text().toStdString(), "typed");
+        QTest::keyClick(test::FolderList(d), Qt::Key_Backspace);
+        test::WaitForListing(d);
+        EXPECT_EQ(Shown(d), dir.path().string());
+        EXPECT_EQ(Rows(d), (Strings{"..", "sub", "p.cg", "p.cl"}));
+        EXPECT_EQ(CurrentRow(d), "sub");
+        EXPECT_EQ(test::NameEdit(d)->text().toStdString(), "typed");
+        enter_sub();
+        QTest::mouseClick(test::CancelButton(d), Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+    });
+    host::SetBeforeFolderRead(nullptr);
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_EQ(holds, 2);
+    EXPECT_EQ(abandoned, 2) << "a held read was not given up";
+}
+
+TEST_F(OpenDialogTest, TheNameGivenIsInSightInALongList) {
+    for (int i = 0; i < 3000; ++i)
+        test::WriteFile(dir / ("n" + std::to_string(i) + ".cg"), {1});
+    const host::OpenDialogRequest request{{}, dir / "n2999.cg"};
+    Run(request, [](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        EXPECT_EQ(CurrentRow(d), "n2999.cg");
+        QListView* list = test::FolderList(d);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    });
+}
+
+std::size_t entries_of(const char* folder) {
+    const auto it = std::filesystem::directory_iterator(folder);
+    return static_cast<std::size_t>(std::distance(begin(it), end(it)));
+}
+
+TEST_F(OpenDialogTest, DialogsOpenedAndCancelledLeaveNoThreadOrFileBehind) {
+    const host::OpenDialogRequest request{{}, pair_cg};
+    const auto cancel = [](QDialog* d) {
+        QTest::mouseClick(test::CancelButton(d), Qt::LeftButton);
+    };
+    Run(request, cancel);
+    const std::size_t files = entries_of("/proc/self/fd");
+    const std::size_t threads = entries_of("/proc/self/task");
+    for (int i = 0; i < 20; ++i)
+        Run(request, cancel);
+    EXPECT_EQ(entries_of("/proc/self/fd"), files);
+    // Qt may start or end a thread of its own meanwhile; one left by each
+    // dialog would be twenty.
+    EXPECT_LE(entries_of("/proc/self/task"), threads + 1);
+}
+
+// A screen of 320 x 200, as small as screens come.
+using test::SmallScreenTest;
+
+TEST_F(SmallScreenTest, TheDialogAndEachOfItsPartsAreOnTheScreen) {
+    Start({pair_cg});
+    ShowWindow();
+    OpenWith([](QDialog* d) {
+        ASSERT_TRUE(HasParts(d));
+        const QRect room = d->screen()->availableGeometry();
+        ASSERT_EQ(room.size(), QSize(320, 200)) << "the small screen did not take effect";
+        EXPECT_TRUE(room.contains(d->frameGeometry()))
+            << d->frameGeometry().x() << "," << d->frameGeometry().y() << " " << d->width() << "x"
+            << d->height();
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        EXPECT_TRUE(least.width() <= room.width() && least.height() <= room.height())
+            << least.width() << "x" << least.height();
+        for (QWidget* part : std::initializer_list<QWidget*>{
+                 test::FolderList(d), test::NameEdit(d), test::FilterBox(d), test::UpButton(d),
+                 test::OpenButton(d), test::CancelButton(d)}) {
+            const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+            EXPECT_TRUE(part->isVisible() && !at.isEmpty() && room.contains(at))
+                << part->objectName().toStdString() << " at " << at.x() << "," << at.y() << " "
+                << at.width() << "x" << at.height();
+        }
+    });
 }
 
 } // namespace

@@ -18,6 +18,23 @@
 
 namespace test {
 
+inline QLabel* FolderStatus(QDialog* d) { return d->findChild<QLabel*>("folderStatus"); }
+
+// What the list says while the folder it is to show is still being read.
+inline const QString kReadingFolder = QStringLiteral("Reading this folder\u2026");
+
+inline bool Reading(QDialog* d) {
+    const QLabel* status = FolderStatus(d);
+    return status != nullptr && status->isVisible() && status->text() == kReadingFolder;
+}
+
+// Lets the dialog take in the folder it reads (at most for 5 s).
+inline void WaitForListing(QDialog* d) {
+    for (int i = 0; i < 500 && Reading(d); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(Reading(d)) << "the folder was still being read after 5 s";
+}
+
 // Runs open, which must bring up the Open dialog, and hands the dialog to
 // answer; a dialog that answer leaves open is cancelled.
 inline void AnswerOpenDialog(const std::function<void()>& open,
@@ -30,6 +47,7 @@ inline void AnswerOpenDialog(const std::function<void()>& open,
             return;
         poll.stop();
         answered = true;
+        WaitForListing(dialog);
         answer(dialog);
         if (dialog->isVisible())
             dialog->reject();
@@ -98,16 +116,19 @@ inline bool SelectRow(QDialog* d, const std::string& text, int nth = 0) {
     return false;
 }
 
-// Selects that row and presses Enter in the list.
+// Selects that row and presses Enter in the list; a folder so opened is
+// listed before it returns.
 inline void ChooseRow(QDialog* d, const std::string& text, int nth = 0) {
     ASSERT_TRUE(SelectRow(d, text, nth)) << "no row shows " << text;
     QTest::keyClick(FolderList(d), Qt::Key_Return);
+    WaitForListing(d);
 }
 
 // Types text (UTF-8) into the name field and presses Enter there.
 inline void TypeAndAccept(QDialog* d, const std::string& text) {
     NameEdit(d)->setText(QString::fromStdString(text));
     QTest::keyClick(NameEdit(d), Qt::Key_Return);
+    WaitForListing(d);
 }
 
 } // namespace test

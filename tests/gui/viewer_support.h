@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace test {
 
@@ -144,6 +145,12 @@ protected:
 
 private:
     int width_, height_;
+};
+
+// A screen smaller than any window of ours is designed for.
+class SmallScreenTest : public ScreenTest {
+protected:
+    SmallScreenTest() : ScreenTest(320, 200) {}
 };
 
 // Sends a drop as the desktop does: a text/uri-list of the raw bytes.

@@ -173,10 +173,7 @@ TEST_F(ZoomTest, CtrlCPutsThePictureOnTheClipboardAt1x) {
 
 // A window keeps its designed place where it fits the screen, and otherwise
 // opens as near it as fits, cut to a screen smaller than itself.
-class SmallScreenTest : public test::ScreenTest {
-protected:
-    SmallScreenTest() : ScreenTest(320, 200) {}
-};
+using test::SmallScreenTest;
 
 TEST_F(SmallScreenTest, TheMainWindowOpensOnTheScreen) {
     Start({pair_cg});
