@@ -4,7 +4,8 @@
 # The real viewer under Xvfb shows a pair again when the real cgcl replaces
 # it (import --force writes both files aside and renames them into place):
 # a second after cgcl has ended, the screen shows the new picture, under the
-# same caption.
+# same caption. Then the pair's folder is renamed away, and the window is
+# cleared; renamed back, the picture is shown again.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
@@ -18,7 +19,8 @@ e2e_stop() { reap -KILL "$viewer_pid"; }
 start_xvfb 400
 private_session
 
-pair="$work/pic"
+mkdir "$work/w"
+pair="$work/w/pic"
 cp "$src/examples/demo.cg" "$pair.cg"
 cp "$src/examples/demo.cl" "$pair.cl"
 expected="$work/expected-before.ppm"
@@ -46,6 +48,12 @@ find_out="$work/find-after.txt"
 log "shown again: $(cat "$find_out")"
 name=$(xdotool getwindowname "$win" 2>/dev/null || true)
 [ "$name" = "$caption" ] || fail "the caption is \"$name\", not \"$caption\""
+
+mv "$work/w" "$work/w.x"
+wait_caption "$win" vavaVA 20 "with the folder renamed away"
+mv "$work/w.x" "$work/w"
+wait_caption "$win" "$caption" 20 "with the folder back"
+expect_picture "$win" back
 
 press_ctrl_q "$win" 50
 status=0
