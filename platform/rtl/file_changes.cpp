@@ -31,6 +31,12 @@ constexpr int kMaxLinks = 40;
 // watch on the folder above; the watches are then made again.
 constexpr int kMaxRounds = 3;
 
+// The system out of what watches take. Other failures (a folder that may
+// not be read, a name too long) leave a file unwatched as it is unreadable.
+bool used_up(int error) {
+    return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
 std::string_view name_part(std::string_view path) { return path.substr(FolderPart(path).size()); }
 
 // The names a path leads through, following its symbolic links to the end.
@@ -154,7 +160,8 @@ void FileChanges::watch_name(std::map<int, Spot>& spots, std::string folder, std
             return;
         }
         if (errno != ENOENT && errno != ENOTDIR) {
-            fail(errno);
+            if (used_up(errno))
+                fail(errno);
             return;
         }
         // Not there: waited for in the folder that would hold it.
@@ -185,7 +192,7 @@ void FileChanges::rewatch() {
             const int wd = add(spots, path, kContentsMask);
             if (wd >= 0)
                 spots[wd].contents = true;
-            else if (errno == ENOSPC || errno == ENOMEM)
+            else if (used_up(errno))
                 fail(errno);
         }
         for (const auto& [wd, spot] : spots)
