@@ -8,7 +8,9 @@
 #
 # and for each its ratio to idle (the goal: within 1.05), with the viewer's
 # wake-ups (context switches of all its threads). CPU time is the scheduler's
-# own count in /proc/PID/task/*/schedstat, in nanoseconds.
+# own count in /proc/PID/task/*/schedstat, in nanoseconds. A mount or unmount
+# anywhere on the machine wakes the viewer once (the watch follows the mount
+# table), so a busy machine adds a wake-up now and then to any spell.
 #
 #   bench/watch/run.sh
 #   SECONDS_EACH=5   the length of each spell
