@@ -43,7 +43,8 @@ public:
     // Time passing: what falls due meanwhile (a watch's quiet time) runs,
     // in its turn. Posted to the queue.
     void PassTime(int milliseconds);
-    // From now on every watch says the system watches its files not, for why.
+    // From now on every watch answers Trouble with why, as where the system
+    // gives no watch.
     void SetWatchTrouble(std::string why) { watch_trouble_ = std::move(why); }
     // Delivers the posted events, paints and runs the idle calls, until
     // nothing is left.

@@ -156,8 +156,8 @@ public:
     virtual ~FileWatch() = default;
     // These files from now on, in place of those before; none ends the watch.
     virtual void Watch(const std::vector<std::string>& paths) = 0;
-    // Why the system watches some of them not, in a few words; empty when
-    // it watches them all.
+    // Why the system gives no watch on some of them, in a few words; empty
+    // when it watches them all.
     virtual std::string Trouble() const = 0;
 };
 
