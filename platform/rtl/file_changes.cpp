@@ -58,6 +58,25 @@ std::vector<std::string> link_chain(const std::string& path) {
     return chain;
 }
 
+// The folders on a path's way that are symbolic links: pointed elsewhere,
+// they change what the path names, and only the folder that holds them
+// tells.
+std::vector<std::string> linked_folders(std::string_view path) {
+    std::vector<std::string> links;
+    for (std::string_view folder = FolderPart(path); !folder.empty();) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.remove_suffix(1);
+        if (folder == "/" || name_part(folder) == "." || name_part(folder) == "..")
+            break;
+        const std::string name(folder);
+        struct stat status;
+        if (::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            links.push_back(name);
+        folder = FolderPart(folder);
+    }
+    return links;
+}
+
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -186,8 +205,11 @@ void FileChanges::rewatch() {
         spots.clear();
         trouble_.clear();
         for (const std::string& path : paths_) {
-            for (const std::string& name : link_chain(path))
+            for (const std::string& name : link_chain(path)) {
                 watch_name(spots, std::string(FolderPart(name)), std::string(name_part(name)));
+                for (const std::string& link : linked_folders(name))
+                    watch_name(spots, std::string(FolderPart(link)), std::string(name_part(link)));
+            }
             // The watch follows the links to the file itself.
             const int wd = add(spots, path, kContentsMask);
             if (wd >= 0)

@@ -270,11 +270,33 @@ TEST_F(FileChangesTest, ASymbolicLinkIsWatchedAndWhatItNames) {
 
     fs::create_symlink("../real/y.cg", dir.path() / "links/.new");
     fs::rename(dir.path() / "links/.new", dir.path() / "links/cur.cg");
+    EXPECT_TRUE(Woken(changes)) << "the link pointed elsewhere";
     EXPECT_TRUE(changes.TakeChanges()) << "the link pointed elsewhere";
     Append(dir / "real/y.cg", 1);
     EXPECT_TRUE(changes.TakeChanges()) << "what the link names now";
     Append(dir / "real/x.cg", 1);
     EXPECT_FALSE(Woken(changes)) << "what the link named before";
+}
+
+TEST_F(FileChangesTest, AFolderThatIsASymbolicLinkIsFollowedWhereverItPoints) {
+    for (const char* folder : {"one", "two"}) {
+        fs::create_directory(dir.path() / folder);
+        test::WriteFile(dir / (std::string(folder) + "/p.cg"), {1});
+    }
+    fs::create_directory(dir.path() / "up");
+    fs::create_symlink("../one", dir.path() / "up/pics");
+    changes.Watch({dir / "up/pics/p.cg"});
+    Append(dir / "one/p.cg", 1);
+    EXPECT_TRUE(changes.TakeChanges()) << "written where the folder points";
+
+    fs::create_symlink("../two", dir.path() / "up/.new");
+    fs::rename(dir.path() / "up/.new", dir.path() / "up/pics");
+    EXPECT_TRUE(Woken(changes)) << "the folder pointed elsewhere";
+    EXPECT_TRUE(changes.TakeChanges()) << "the folder pointed elsewhere";
+    Append(dir / "two/p.cg", 1);
+    EXPECT_TRUE(changes.TakeChanges()) << "written where the folder points now";
+    Append(dir / "one/p.cg", 1);
+    EXPECT_FALSE(Woken(changes)) << "written where the folder pointed before";
 }
 
 bool OwnMounts() {
