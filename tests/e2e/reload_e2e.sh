@@ -5,7 +5,9 @@
 # it (import --force writes both files aside and renames them into place):
 # a second after cgcl has ended, the screen shows the new picture, under the
 # same caption. Then the pair's folder is renamed away, and the window is
-# cleared; renamed back, the picture is shown again.
+# cleared; renamed back, the picture is shown again. Last, where the system
+# gives no watch (a user namespace whose inotify instances are none, where
+# one can be had), the viewer says so once, and 'r' shows the pair again.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
@@ -60,4 +62,32 @@ status=0
 wait "$viewer_pid" || status=$?
 viewer_pid=
 [ "$status" -eq 0 ] || fail "the viewer exited with status $status after Ctrl+Q"
+
+no_instances='echo 0 >/proc/sys/user/max_inotify_instances'
+if ! unshare -U -r sh -c "$no_instances" 2>/dev/null; then
+  log "no user namespace of our own: the viewer without a watch not tried"
+  log "passed"
+  exit 0
+fi
+viewer_log="$work/viewer-unwatched.log"
+# shellcheck disable=SC2016 # expanded by the inner shell
+(cd "$work" && exec unshare -U -r sh -c "$no_instances"' && exec "$0" "$1"' "$viewer" "$pair.cg") \
+  >"$viewer_log" 2>&1 &
+viewer_pid=$!
+win=$(wait_window_named "$caption" 100 "$viewer_pid") || fail "no window named \"$caption\" without a watch; $(viewer_state)"
+cp "$src/examples/demo.cg" "$pair.cg.new"
+cp "$src/examples/demo.cl" "$pair.cl.new"
+mv "$pair.cg.new" "$pair.cg"
+mv "$pair.cl.new" "$pair.cl"
+expected="$work/expected-before.ppm"
+focus "$win"
+xdotool key r
+expect_picture "$win" "shown again by r"
+said="vavava: cannot watch $pair.cg for changes: no inotify instance left; press r to show it again"
+[ "$(cat "$viewer_log")" = "$said" ] || fail "without a watch the viewer said \"$(cat "$viewer_log")\", not \"$said\""
+press_ctrl_q "$win" 50 "without a watch"
+status=0
+wait "$viewer_pid" || status=$?
+viewer_pid=
+[ "$status" -eq 0 ] || fail "the viewer without a watch exited with status $status after Ctrl+Q"
 log "passed"

@@ -348,6 +348,54 @@ TEST_F(FileChangesTest, AFileSystemMountedOverTheWayIsSeen) {
     EXPECT_EXIT(MountOverThePairAndBack(stick), ::testing::ExitedWithCode(0), "");
 }
 
+// In a child process: a user namespace of its own, whose inotify limits it
+// sets; on failure a line and status 1.
+void AtTheUsersLimits(const std::string& pair) {
+    const auto check = [](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what);
+            ::_exit(1);
+        }
+    };
+    const auto limit = [](const char* name, int value) {
+        const int fd = ::open((std::string("/proc/sys/user/") + name).c_str(), O_WRONLY);
+        const std::string text = std::to_string(value);
+        const bool ok =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    check(::unshare(CLONE_NEWUSER) == 0, "no user namespace");
+    check(limit("max_inotify_instances", 0), "the limit on instances not set");
+    {
+        const host::FileChanges watch;
+        check(watch.Descriptor() < 0, "an instance made past the limit");
+        check(watch.Trouble() == "no inotify instance left", "instances used up not told");
+    }
+    check(limit("max_inotify_instances", 1) && limit("max_inotify_watches", 1),
+          "the limit on watches not set");
+    host::FileChanges watch;
+    check(watch.Descriptor() >= 0, "no instance within the limit");
+    watch.Watch({pair});
+    check(watch.Trouble() == "no inotify watch left", "watches used up not told");
+    ::_exit(0);
+}
+
+// The limits a user meets, where the system lets the test have limits of its
+// own.
+TEST_F(FileChangesTest, AtTheUsersInotifyLimitsItSaysWhich) {
+    const pid_t probe = ::fork();
+    ASSERT_GE(probe, 0);
+    if (probe == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "no user namespace of our own";
+    EXPECT_EXIT(AtTheUsersLimits(dir / "p.cg"), ::testing::ExitedWithCode(0), "");
+}
+
 int NoWatchLeft(int, const char*, std::uint32_t) {
     errno = ENOSPC;
     return -1;
