@@ -162,8 +162,8 @@ int FileChanges::add(std::map<int, Spot>& spots, const std::string& path, std::u
         spot.device = identity.device;
         spot.inode = identity.inode;
     } else if ((spot.mask | mask) != spot.mask) {
-        // One inode under two names: a second call would replace the first
-        // one's mask.
+        // One inode under two names: the call above replaced the mask the
+        // first asked for.
         add_watch_(fd_, path.c_str(), spot.mask | mask);
     }
     spot.mask |= mask;
@@ -191,7 +191,7 @@ void FileChanges::watch_name(std::map<int, Spot>& spots, std::string folder, std
         if (trimmed.empty() || trimmed == "/" || last == "." || last == "..")
             return;
         name = last;
-        folder = FolderPart(trimmed);
+        folder = std::string(FolderPart(trimmed)); // a part of itself
         awaited = true;
     }
 }
