@@ -246,6 +246,16 @@ void TForm1::WatchPair() {
     if (FWatch == nullptr)
         FWatch = host::CreateFileWatch([this] { LoadImage(FLastPath); });
     FWatch->Watch(files);
+    // Once: without a watch the user reloads by hand, every time.
+    const std::string why = files.empty() || FUnwatchedTold ? std::string() : FWatch->Trouble();
+    if (!why.empty()) {
+        FUnwatchedTold = true;
+        std::cerr << host::EscapedForTerminal("vavava: cannot watch " + FLastPath.str() +
+                                              " for changes: " + why +
+                                              "; press r to show it again") +
+                         "\n"
+                  << std::flush;
+    }
 }
 
 void TForm1::Open1Click(TObject*) {

@@ -39,6 +39,8 @@ private:
     folder_order::FolderPairs FPairs;
     // The files of the pair last loaded; a change loads it again.
     std::unique_ptr<host::FileWatch> FWatch;
+    // Whether the user has been told that the system gives no watch.
+    bool FUnwatchedTold = false;
 
     void DrawPicture();
     void StepThroughFolder(folder_order::Step step);

@@ -52,15 +52,16 @@ public:
     ~HeadlessFileWatch() override { std::erase(toolkit_.watches_, this); }
     void Watch(const std::vector<std::string>& paths) override {
         files_ = paths;
-        due_.reset();
+        quiet_.Clear();
     }
+    std::string Trouble() const override { return toolkit_.watch_trouble_; }
 
 private:
     friend class HeadlessToolkit;
     HeadlessToolkit& toolkit_;
     std::function<void()> changed_;
     std::vector<std::string> files_;
-    std::optional<long> due_;
+    QuietTime quiet_;
 };
 
 std::unique_ptr<IdleCall> HeadlessToolkit::CreateIdleCall(std::function<void()> call) {
@@ -76,7 +77,7 @@ void HeadlessToolkit::ChangeFiles(std::vector<std::string> paths) {
         for (HeadlessFileWatch* watch : watches_)
             if (std::find_first_of(watch->files_.begin(), watch->files_.end(), paths.begin(),
                                    paths.end()) != watch->files_.end())
-                watch->due_ = now_ + kFileQuietMilliseconds;
+                watch->quiet_.Changed(now_);
     });
 }
 
@@ -87,14 +88,14 @@ void HeadlessToolkit::PassTime(int milliseconds) {
             // Looked for afresh each time: a call may change or end watches.
             HeadlessFileWatch* next = nullptr;
             for (HeadlessFileWatch* watch : watches_)
-                if (watch->due_ && *watch->due_ <= until &&
-                    (next == nullptr || *watch->due_ < *next->due_))
+                if (const auto due = watch->quiet_.Due();
+                    due && *due <= until && (next == nullptr || *due < *next->quiet_.Due()))
                     next = watch;
             if (next == nullptr)
                 break;
-            now_ = *next->due_;
-            next->due_.reset();
-            next->changed_();
+            now_ = *next->quiet_.Due();
+            if (next->quiet_.Take(now_))
+                next->changed_();
         }
         now_ = until;
     });

@@ -40,9 +40,12 @@ public:
     // What happens on disk: the watches that hold one of these files see it
     // change now. Posted to the queue.
     void ChangeFiles(std::vector<std::string> paths);
-    // Time passing: what falls due meanwhile (a watch's quiet period) runs,
+    // Time passing: what falls due meanwhile (a watch's quiet time) runs,
     // in its turn. Posted to the queue.
     void PassTime(int milliseconds);
+    // From now on every watch answers Trouble with why, as where the system
+    // gives no watch.
+    void SetWatchTrouble(std::string why) { watch_trouble_ = std::move(why); }
     // Delivers the posted events, paints and runs the idle calls, until
     // nothing is left.
     void ProcessEvents();
@@ -96,6 +99,7 @@ private:
     std::deque<HeadlessIdleCall*> idle_; // requested, in order
     std::vector<HeadlessFileWatch*> watches_;
     long now_ = 0; // milliseconds of the script's time
+    std::string watch_trouble_;
     std::vector<OpenDialogRequest> dialogs_;
     std::vector<std::pair<std::string, std::string>> error_boxes_;
     IconImage icon_;

@@ -54,6 +54,26 @@ TRect SurfaceAreaOf(const SurfaceView& view, const Size& surface, const TRect& c
     return Intersect(covered, part);
 }
 
+void QuietTime::Changed(long now) {
+    if (!first_)
+        first_ = now;
+    last_ = now;
+}
+
+std::optional<long> QuietTime::Due() const {
+    if (!first_)
+        return std::nullopt;
+    return std::min(last_ + kFileQuietMilliseconds, *first_ + kFileChangeCeilingMilliseconds);
+}
+
+bool QuietTime::Take(long now) {
+    const std::optional<long> due = Due();
+    if (!due || now < *due)
+        return false;
+    first_.reset();
+    return true;
+}
+
 namespace {
 
 // A plain pointer, never a static owner: a toolkit may end the process with

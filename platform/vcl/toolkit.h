@@ -137,16 +137,41 @@ public:
 // How long watched files must be left alone before a change is told: a pair
 // being replaced is then told of once, after both of its files.
 inline constexpr int kFileQuietMilliseconds = 100;
+// The longest a change waits to be told, from the first of a burst: files
+// that never rest are still told of, as they are at that moment.
+inline constexpr int kFileChangeCeilingMilliseconds = 1000;
+
+// When the changes a watch hears of are told, on a backend's clock in
+// milliseconds: kFileQuietMilliseconds after the last change of a burst, and
+// at the latest kFileChangeCeilingMilliseconds after its first. The backends
+// pass on what the system reports and wake it when Due.
+class QuietTime {
+public:
+    // A change, heard of at now.
+    void Changed(long now);
+    // When the changes heard of are to be told; nothing when none wait.
+    std::optional<long> Due() const;
+    // True, once, when now has reached Due: the burst is then over.
+    bool Take(long now);
+    // Forgets the changes heard of.
+    void Clear() { first_.reset(); }
+
+private:
+    std::optional<long> first_;
+    long last_ = 0;
+};
 
 // Tells of changes to files on disk: once one of the files watched has been
-// written, replaced, made or removed, and then left alone for
-// kFileQuietMilliseconds, the event loop makes the watch's call. Watching
-// only reads. Destroying the watch ends it.
+// written, replaced, made or removed, the event loop makes the watch's call
+// when QuietTime says. Watching only reads. Destroying the watch ends it.
 class FileWatch {
 public:
     virtual ~FileWatch() = default;
     // These files from now on, in place of those before; none ends the watch.
     virtual void Watch(const std::vector<std::string>& paths) = 0;
+    // Why the system gives no watch on some of them, in a few words; empty
+    // when it watches them all.
+    virtual std::string Trouble() const = 0;
 };
 
 class Toolkit {

@@ -404,6 +404,62 @@ TEST_F(Form1Test, TheShownPairIsShownAgainWhenItsFilesChange) {
     EXPECT_EQ(shown(), blue) << "'r' reloads at once";
 }
 
+// Files that never rest are shown all the same, a second at most after the
+// first change that went unshown, and the changes still come together.
+TEST_F(Form1Test, FilesThatKeepChangingAreShownWithinASecond) {
+    constexpr int kCeiling = host::kFileChangeCeilingMilliseconds;
+    constexpr int kEvery = 30;
+    Start(dir / "p.cg");
+    Form1->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = WindowOf(Form1);
+    const auto shown = [&] { return window.Screen().Pixel(175, 0); };
+    const std::uint32_t red = test::RgbOfWord(0x001F), blue = test::RgbOfWord(0x7C00);
+    const auto write = [&](unsigned colour) {
+        test::WritePair(
+            dir / "p", [](int x, int y) { return (x + y) % 256; },
+            std::vector<unsigned>(256, colour));
+    };
+    // The pixel file once, then the colour file every 30 ms for 6 s; blue
+    // from 3 s on.
+    write(0x001F);
+    toolkit->ChangeFiles({dir / "p.cg"});
+    const int paints = window.Paints();
+    int red_at = -1, blue_at = -1;
+    for (int now = 10; now <= 6000; now += 10) {
+        if (now == 3000)
+            write(0x7C00);
+        toolkit->PassTime(10);
+        if (now % kEvery == 0)
+            toolkit->ChangeFiles({dir / "p.cl"});
+        toolkit->ProcessEvents();
+        if (red_at < 0 && shown() == red)
+            red_at = now;
+        if (blue_at < 0 && shown() == blue)
+            blue_at = now;
+    }
+    EXPECT_GT(red_at, 0);
+    EXPECT_LE(red_at, kCeiling) << "shown at " << red_at << " ms";
+    EXPECT_GT(blue_at, 3000);
+    EXPECT_LE(blue_at, 3000 + kCeiling) << "shown at " << blue_at << " ms";
+    EXPECT_LE(window.Paints() - paints, 6000 / kCeiling + 1) << "200 changes in 6 s";
+    toolkit->PassTime(kFileQuiet);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(shown(), blue);
+}
+
+// Where the system gives no watch, the user hears so once, and how to
+// reload by hand.
+TEST_F(Form1Test, WhereTheSystemGivesNoWatchTheUserIsToldOnce) {
+    toolkit->SetWatchTrouble("no inotify watch left");
+    const test::CerrCapture cerr;
+    Start(dir / "p.cg");
+    Form1->LoadImage(dir / "p.cl");
+    Form1->LoadImage(dir / "p.cg");
+    EXPECT_EQ(cerr.str(), "vavava: cannot watch " + dir / "p.cg" +
+                              " for changes: no inotify watch left; press r to show it again\n");
+}
+
 TEST_F(Form1Test, TheFilesWatchedAreThoseTheLoaderLooksForAndThoseItFound) {
     const std::string up = dir / "up";
     std::filesystem::create_directory(up);

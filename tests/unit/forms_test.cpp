@@ -309,4 +309,42 @@ TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(toolkit->ErrorBoxes()[0].second, "Out of paint.");
 }
 
+// When a burst of changes is told: a quiet time after its last change, and
+// never later than the ceiling after its first.
+TEST(QuietTimeTest, ABurstIsToldOnceQuietOrAtTheCeiling) {
+    constexpr long quiet = host::kFileQuietMilliseconds;
+    constexpr long ceiling = host::kFileChangeCeilingMilliseconds;
+    std::vector<long> every_30_ms;
+    for (long t = 0; t < 6000; t += 30)
+        every_30_ms.push_back(t);
+    const struct {
+        const char* what;
+        std::vector<long> changes;
+        long due;
+    } cases[] = {
+        {"one change", {0}, quiet},
+        {"two changes, the second in the quiet time", {0, 60}, 60 + quiet},
+        {"changes that never rest", every_30_ms, ceiling},
+        {"a change just before the ceiling", {0, ceiling - 1}, ceiling},
+    };
+    for (const auto& c : cases) {
+        host::QuietTime burst;
+        EXPECT_FALSE(burst.Due()) << c.what;
+        for (const long t : c.changes)
+            if (t < c.due)
+                burst.Changed(t);
+        ASSERT_TRUE(burst.Due()) << c.what;
+        EXPECT_EQ(*burst.Due(), c.due) << c.what;
+        EXPECT_FALSE(burst.Take(c.due - 1)) << c.what << ": early";
+        EXPECT_TRUE(burst.Take(c.due)) << c.what;
+        EXPECT_FALSE(burst.Take(c.due)) << c.what << ": told twice";
+        EXPECT_FALSE(burst.Due()) << c.what;
+        // The next change begins a burst of its own.
+        burst.Changed(c.due + 20);
+        EXPECT_EQ(burst.Due(), c.due + 20 + quiet) << c.what;
+        burst.Clear();
+        EXPECT_FALSE(burst.Due()) << c.what << ": cleared";
+    }
+}
+
 } // namespace
