@@ -94,7 +94,7 @@ bool DisplayProbe::connect_x() {
     if (display.isEmpty())
         return false;
     if (x_ == nullptr) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* connection = xcb_connect(nullptr, &x_screen_);
         if (xcb_connection_has_error(connection) != 0) {
             xcb_disconnect(connection);
             note_tried(display.toStdString());
@@ -109,15 +109,16 @@ bool DisplayProbe::connect_x() {
 // WAYLAND_DISPLAY, else that name (wayland-0 by default) in the runtime
 // folder. A connection already made (WAYLAND_SOCKET) is taken to answer.
 bool DisplayProbe::connect_wayland() {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") || wayland_ >= 0)
-        return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") || on_wayland_)
+        return on_wayland_ = true;
     QByteArray name = qgetenv("WAYLAND_DISPLAY");
     if (name.isEmpty())
         name = "wayland-0";
     wayland_ = connect_socket(name);
-    if (wayland_ < 0)
+    on_wayland_ = wayland_ >= 0;
+    if (!on_wayland_)
         note_tried(name.toStdString());
-    return wayland_ >= 0;
+    return on_wayland_;
 }
 
 } // namespace host

@@ -25,6 +25,10 @@ public:
     bool answered() const { return answered_; }
     // The displays that did not answer, in Qt's order: "wayland-9 or :99".
     std::string tried() const;
+    // The X server that answered, and the number of its screen DISPLAY names.
+    xcb_connection_t* x() const { return x_; }
+    int x_screen() const { return x_screen_; }
+    bool wayland() const { return on_wayland_; }
 
 private:
     bool connect_x();
@@ -32,7 +36,9 @@ private:
     void note_tried(const std::string& name);
 
     xcb_connection_t* x_ = nullptr;
+    int x_screen_ = 0;
     int wayland_ = -1;
+    bool on_wayland_ = false;
     bool answered_ = false;
     std::vector<std::string> tried_;
 };

@@ -2,6 +2,7 @@
 // system colours.
 #include "qt/qt_toolkit.h"
 
+#include "qt/qt_dark_mode.h"
 #include "qt/qt_display.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_open_dialog.h"
@@ -215,6 +216,10 @@ public:
                                 "are unset)"
                               : "cannot open display " + display.tried());
             app_ = std::make_unique<QApplication>(argc_, argv_);
+            // Qt's own theme for GTK desktops does not follow their dark
+            // preference; the GTK theme that would is what is kept out.
+            if (own_theme && std::strcmp(theme_, "gnome") == 0 && GtkDesktopPrefersDark(display))
+                QApplication::setPalette(DarkPalette());
         }
         if (own_theme)
             QGuiApplication::setDesktopSettingsAware(true);
