@@ -29,7 +29,7 @@ start_xvfb 1700
 demo="$src/examples/demo.cg"
 database="$XDG_CONFIG_HOME/dconf/user"
 mkdir -p "$(dirname "$database")"
-dark=36,36,36 light=255,255,255
+declare -A palette=([dark]="36,36,36" [light]="255,255,255")
 
 # XDG_CURRENT_DESKTOP, GNOME's color-scheme, the X settings' theme name,
 # QT_QPA_PLATFORMTHEME ("-" for none of each), and the palette
@@ -56,10 +56,15 @@ for c in "${cases[@]}"; do
   [ "$scheme" = - ] ||
     "$tools/e2e_settings" dconf "$database" /org/gnome/desktop/interface/color-scheme "$scheme"
   if [ "$theme" != - ]; then
-    coproc xsettings { exec "$tools/e2e_settings" xsettings "$theme"; }
-    xsettings_pid=$xsettings_PID
-    read -r -t 10 ready <&"${xsettings[0]}" || true
-    [ "${ready:-}" = ready ] || fail "e2e_settings did not publish the X settings ($tag)"
+    "$tools/e2e_settings" xsettings "$theme" >"$work/xsettings.out" &
+    xsettings_pid=$!
+    for ((t = 0; t < 100; t++)); do
+      [ "$(cat "$work/xsettings.out")" = ready ] && break
+      alive "$xsettings_pid" || break
+      sleep 0.1
+    done
+    [ "$(cat "$work/xsettings.out")" = ready ] ||
+      fail "e2e_settings did not publish the X settings ($tag)"
   fi
   vars=()
   [ "$desktop" = - ] || vars+=(XDG_CURRENT_DESKTOP="$desktop")
@@ -79,10 +84,10 @@ for c in "${cases[@]}"; do
     import -window root "$shot"
     colour=$(convert "$shot" -crop "1x1+$((x + w - 4))+$((y + h - 4))" \
       -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:)
-    [ "$colour" = "${!want}" ] && break
+    [ "$colour" = "${palette[$want]}" ] && break
     sleep 0.1
   done
-  [ "$colour" = "${!want}" ] || fail "$tag: the form is $colour, not $want (${!want}); see $shot"
+  [ "$colour" = "${palette[$want]}" ] || fail "$tag: the form is $colour, not $want (${palette[$want]}); see $shot"
   log "$tag: $want"
   reap -KILL "$viewer_pid"
   viewer_pid=
