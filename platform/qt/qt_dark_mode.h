@@ -9,7 +9,7 @@ namespace host {
 class DisplayProbe;
 
 // Whether the desktop of XDG_CURRENT_DESKTOP, a GTK one, asks for dark
-// windows, on the display DISPLAY reached.
+// windows, on the display the probe reached (none for offscreen platforms).
 bool GtkDesktopPrefersDark(const DisplayProbe& display);
 
 // Fusion's palette in dark colours.
