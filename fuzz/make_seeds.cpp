@@ -4,8 +4,9 @@
 //
 // Every seed is made here from pictures and names of our own: pairs in the
 // fuzz targets' input layouts, PNGs of each colour type, the main form's
-// resource and a few uri lists and drops.
+// resource, a few uri lists and drops, and desktop settings.
 #include "cgcl/png_file.h"
+#include "desktop_settings_writer.h"
 
 #include <spng.h>
 
@@ -253,6 +254,22 @@ int main(int argc, char** argv) {
           "object F: TForm\n  object M: TMainMenu\n    object I: TMenuItem\n      Caption = 'x'\n"
           "      object J: TMenuItem\n        Bogus = 1\n      end\n    end\n  end\n  Menu = "
           "M\nend\n");
+
+    const std::string scheme = "/org/gnome/desktop/interface/color-scheme";
+    write(dir, "dconf", "gnome",
+          settingsfile::DconfDatabase(
+              {{scheme, settingsfile::StringVariant("prefer-dark")},
+               {"/org/gnome/desktop/interface/gtk-theme", settingsfile::StringVariant("Adwaita")},
+               {"/org/gnome/desktop/interface/cursor-size", Bytes("\x1e\0\0\0\0i", 6)}}));
+    write(dir, "dconf", "flat_swapped",
+          settingsfile::DconfDatabase({{scheme, settingsfile::StringVariant("default")}}, true,
+                                      true));
+    write(dir, "xsettings", "xfce",
+          settingsfile::XSettingsProperty({{"Net/DoubleClickTime", 0, ""},
+                                           {"Xft/RGBA", 2, ""},
+                                           {"Net/ThemeName", 1, "Adwaita-dark"}}));
+    write(dir, "xsettings", "most_significant_first",
+          settingsfile::XSettingsProperty({{"Net/ThemeName", 1, "Greybird"}}, true));
 
     png_seeds(dir);
     return 0;

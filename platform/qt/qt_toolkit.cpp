@@ -2,6 +2,8 @@
 // system colours.
 #include "qt/qt_toolkit.h"
 
+#include "qt/qt_dark_mode.h"
+#include "qt/qt_display.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_open_dialog.h"
 #include "qt/qt_window.h"
@@ -132,25 +134,6 @@ void keep_off_the_session_bus() {
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
 }
 
-// Without a display Qt aborts, with advice to reinstall. Where neither
-// variable names one (WAYLAND_SOCKET is a connection already made) and no
-// platform is chosen that draws without one, that is said instead.
-bool no_display_to_open() {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
-        return false;
-    // Platforms tried in turn ("wayland;offscreen"), each with options after ':'.
-    for (const QByteArray& choice : qgetenv("QT_QPA_PLATFORM").split(';')) {
-        const QByteArray name = choice.split(':').front().trimmed().toLower();
-        for (const char* without :
-             {"offscreen", "minimal", "minimalegl", "linuxfb", "eglfs", "vkkhrdisplay", "vnc"})
-            if (name == without)
-                return false;
-    }
-    return true;
-}
-
 // On GNOME, XFCE and the other GTK desktops Qt loads its GTK platform theme
 // plugin, and GTK with it: some sixty more shared libraries, three times the
 // memory and two to three and a half times the time to the first frame.
@@ -172,6 +155,13 @@ const char* own_platform_theme() {
     return "generic";
 }
 
+// Without a display Qt aborts, with advice to reinstall; this is said
+// instead, and the program ends as Qt ends it when its display goes away.
+[[noreturn]] void no_window(const std::string& why) {
+    std::cerr << "vavava: " << why << '\n' << std::flush;
+    std::exit(1);
+}
+
 class QtToolkit final : public Toolkit {
 public:
     ~QtToolkit() override {
@@ -184,13 +174,6 @@ public:
     void Start() override {
         if (app_ != nullptr)
             return;
-        if (no_display_to_open()) {
-            std::cerr << "vavava: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
-                         "unset)\n"
-                      << std::flush;
-            // As Qt ends the program when its display goes away.
-            std::exit(1);
-        }
         // Qt's own file dialog keeps its history in the user's settings, even
         // when cancelled. This program stores nothing: point Qt's settings at a
         // path that can never be created, so nothing is read or written.
@@ -224,7 +207,19 @@ public:
         }
         {
             const WithoutRuntimeFolder no_runtime_folder;
+            // Inside, so that it finds the runtime folder as Qt will.
+            const DisplayProbe display;
+            if (!display.answered())
+                no_window(qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                  qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                              ? "no display to open a window on (DISPLAY and WAYLAND_DISPLAY "
+                                "are unset)"
+                              : "cannot open display " + display.tried());
             app_ = std::make_unique<QApplication>(argc_, argv_);
+            // Qt's own theme for GTK desktops does not follow their dark
+            // preference; the GTK theme that would is what is kept out.
+            if (own_theme && std::strcmp(theme_, "gnome") == 0 && GtkDesktopPrefersDark(display))
+                QApplication::setPalette(DarkPalette());
         }
         if (own_theme)
             QGuiApplication::setDesktopSettingsAware(true);

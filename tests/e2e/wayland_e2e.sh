@@ -143,6 +143,26 @@ no_settings_written
 
 # --- a name that forms no pair --------------------------------------------------------
 
+# On GNOME the dark preference of its dconf database, which under Wayland is
+# the only one: the form's colour beside the picture is the dark palette's.
+mkdir -p "$work/config/dconf"
+"$tools/e2e_settings" dconf "$work/config/dconf/user" /org/gnome/desktop/interface/color-scheme \
+  prefer-dark
+start_viewer dark "$demo" XDG_CURRENT_DESKTOP=GNOME XDG_CONFIG_HOME="$work/config"
+wait_window "vavaVA - $demo"
+colour=
+for ((t = 0; t < 50; t++)); do
+  weston_screenshot dark "$work/dark.ppm"
+  colour=$(convert "$work/dark.ppm" -crop "1x1+$((X + WIDTH - 4))+$((Y + HEIGHT - 4))" \
+    -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:)
+  [ "$colour" = 36,36,36 ] && break
+  sleep 0.1
+done
+[ "$colour" = 36,36,36 ] || fail "on GNOME in dark mode the form is $colour, not 36,36,36"
+log "dark on GNOME: the form is $colour"
+stop_viewer
+no_settings_written
+
 start_viewer missing "$work/no-such-picture.cg"
 wait_window "vavaVA"
 stop_viewer
