@@ -49,6 +49,7 @@ cases=(
   "-             prefer-dark  -             -      light"
 )
 
+settings_run=0
 for c in "${cases[@]}"; do
   read -r desktop scheme theme platform_theme want <<<"$c"
   tag="desktop=$desktop color-scheme=$scheme theme=$theme QT_QPA_PLATFORMTHEME=$platform_theme"
@@ -56,15 +57,19 @@ for c in "${cases[@]}"; do
   [ "$scheme" = - ] ||
     "$tools/e2e_settings" dconf "$database" /org/gnome/desktop/interface/color-scheme "$scheme"
   if [ "$theme" != - ]; then
-    "$tools/e2e_settings" xsettings "$theme" >"$work/xsettings.out" &
+    # A file of each case's own, so that one case's "ready" is never read
+    # for the next.
+    said="$work/xsettings-$((++settings_run)).out"
+    : >"$said"
+    "$tools/e2e_settings" xsettings "$theme" >"$said" 2>&1 &
     xsettings_pid=$!
     for ((t = 0; t < 100; t++)); do
-      [ "$(cat "$work/xsettings.out")" = ready ] && break
+      [ "$(cat "$said")" = ready ] && break
       alive "$xsettings_pid" || break
       sleep 0.1
     done
-    [ "$(cat "$work/xsettings.out")" = ready ] ||
-      fail "e2e_settings did not publish the X settings ($tag)"
+    [ "$(cat "$said")" = ready ] ||
+      fail "e2e_settings did not publish the X settings ($tag): $(alive "$xsettings_pid" && echo running || echo ended), said: $(cat "$said")"
   fi
   vars=()
   [ "$desktop" = - ] || vars+=(XDG_CURRENT_DESKTOP="$desktop")

@@ -299,8 +299,11 @@ TEST_F(FileChangesTest, AFolderThatIsASymbolicLinkIsFollowedWhereverItPoints) {
     EXPECT_FALSE(Woken(changes)) << "written where the folder pointed before";
 }
 
+// Mounts of this process's own that it may change: a chroot's root, which is
+// no mount point, cannot be made private, and then none can be had.
 bool OwnMounts() {
-    return ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    return (::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // In a child process: its own mounts, and on failure a line and status 1.
@@ -311,8 +314,7 @@ void MountOverThePairAndBack(const std::string& stick) {
             ::_exit(1);
         }
     };
-    check(OwnMounts() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0,
-          "no mount namespace");
+    check(OwnMounts(), "no mount namespace");
     host::FileChanges watch;
     watch.Watch({stick + "/pics/p.cg", stick + "/pics/p.cl"});
     check(::mount("tmpfs", stick.c_str(), "tmpfs", 0, nullptr) == 0, "no tmpfs");
