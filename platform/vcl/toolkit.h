@@ -7,7 +7,7 @@
 #include "rtl/canvas.h"
 #include "vcl/classes.h"
 #include "vcl/icon.h"
-#include "win/window.h"
+#include "win/win_types.h"
 
 #include <functional>
 #include <memory>
@@ -83,8 +83,13 @@ protected:
     ~WindowEvents() = default;
 };
 
-class NativeWindow : public HWND__ {
+// A form's window, as the chosen toolkit makes it.
+class NativeWindow {
 public:
+    virtual ~NativeWindow() = default;
+    // The handle the Win32 calls know the window by: on Windows the system's,
+    // elsewhere the stand-in of win/window_host.h.
+    virtual HWND Handle() = 0;
     virtual void SetCaption(const AnsiString& caption) = 0;
     // Outer geometry: the whole window with its menu bar.
     virtual void SetBounds(int left, int top, int width, int height) = 0;
@@ -180,7 +185,7 @@ public:
     // Application->Initialize: once per process, before any window.
     virtual void Start() = 0;
     virtual void SetApplicationIcon(const IconImage& icon) = 0;
-    virtual std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) = 0;
+    virtual std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) = 0;
     virtual void RunMessageLoop() = 0;
     virtual void QuitMessageLoop() = 0;
     virtual void ShowErrorBox(const AnsiString& title, const AnsiString& message) = 0;
