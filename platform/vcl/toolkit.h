@@ -87,6 +87,8 @@ protected:
 class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
     // The handle the Win32 calls know the window by: on Windows the system's,
     // elsewhere the stand-in of win/window_host.h.
     virtual HWND Handle() = 0;
@@ -114,6 +116,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // That part of the surface changed, or must be painted: show it soon.
     virtual void Update(const TRect& area) = 0;
+
+protected:
+    NativeWindow() = default;
 };
 
 // One entry of a dialog's filter: the label shows its patterns in parentheses

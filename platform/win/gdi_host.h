@@ -1,4 +1,5 @@
-// What the host adds to GDI for its tests: not part of Win32.
+// What the host adds to GDI for its tests: not part of Win32. The stand-ins
+// of win/gdi.h implement it.
 #pragma once
 
 namespace host {

@@ -17,7 +17,8 @@ namespace host {
 HDROP CreateDrop(std::vector<std::string> names);
 
 // Drop handles made and not yet finished, so that tests can prove each one
-// is freed.
+// is freed. Only the stand-ins count them: on Windows DragFinish is the
+// system's, and frees the block unseen.
 int LiveDrops();
 
 } // namespace host
