@@ -11,6 +11,11 @@
 #include <memory>
 #include <string>
 
+// On Windows <winuser.h> (through vcl/forms.h) makes LoadImage a macro for
+// the system's LoadImageA. The form's LoadImage is its own, and no code here
+// loads an image resource of the system's, so the name is the form's.
+#undef LoadImage
+
 class TForm1 : public TForm {
 public: // published: what the form resource names
     TMainMenu* MainMenu1;

@@ -4,6 +4,7 @@
 #include "app/fmwzcgcl.h"
 #include "headless/headless_toolkit.h"
 #include "pair_writer.h"
+#include "win/gdi_host.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     Form1->Show();
     toolkit->ProcessEvents();
-    Viewer viewer{toolkit, &dynamic_cast<host::HeadlessWindow&>(*Form1->Handle())};
+    Viewer viewer{toolkit, &dynamic_cast<host::HeadlessWindow&>(*host::WindowOf(Form1->Handle()))};
 
     std::printf("step: medians per press, floor and presses in turns; the floor is readdir alone "
                 "+ one load\n");

@@ -1,5 +1,5 @@
 # vavava_embed(TARGET NAME FILE): compiles FILE into TARGET as the resource
-# NAME, registered before main() runs (host::FindResource finds it).
+# NAME, registered before main() runs (host::FindEmbeddedResource finds it).
 function(vavava_embed target name file)
   get_filename_component(path "${file}" ABSOLUTE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")

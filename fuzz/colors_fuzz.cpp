@@ -1,9 +1,10 @@
 // The colour reader on any bytes: every word read lands in its entry, the
 // entries after the bytes are black, nothing past 512 bytes is taken, the
 // stream comes back good, and the record owns exactly one palette object.
-#include "image/CorvaleColors.h"
 #include "fuzz_support.h"
+#include "image/CorvaleColors.h"
 #include "rtl/sys_utils.h"
+#include "win/gdi_host.h"
 
 #include <algorithm>
 #include <array>

@@ -6,6 +6,7 @@
 // is gone once finished.
 #include "fuzz_support.h"
 #include "win/shell.h"
+#include "win/shell_host.h"
 
 #include <algorithm>
 #include <cstring>

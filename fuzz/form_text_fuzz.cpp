@@ -7,6 +7,7 @@
 #include "vcl/form_text.h"
 #include "vcl/forms.h"
 #include "vcl/resources.h"
+#include "win/gdi_host.h"
 
 #include <cstdio>
 #include <memory>

@@ -7,9 +7,10 @@
 // choose the name the pair is opened by. A pair is valid exactly when both
 // files are there and the pixel file has 14080 bytes; then every pixel and
 // colour is the one the files hold. No GDI object outlives the loader.
-#include "image/CorvaleWzCgCl.h"
 #include "fuzz_support.h"
+#include "image/CorvaleWzCgCl.h"
 #include "rtl/sys_utils.h"
+#include "win/gdi_host.h"
 
 #include <array>
 #include <filesystem>

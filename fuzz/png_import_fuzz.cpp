@@ -7,6 +7,7 @@
 #include "image/CorvaleWzCgCl.h"
 #include "png_fuzz.h"
 #include "rtl/sys_utils.h"
+#include "win/gdi_host.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -108,7 +108,7 @@ std::vector<std::string> HeadlessToolkit::WatchedFiles() const {
     return files;
 }
 
-std::unique_ptr<NativeWindow> HeadlessToolkit::CreateWindow(WindowEvents& events) {
+std::unique_ptr<NativeWindow> HeadlessToolkit::CreateNativeWindow(WindowEvents& events) {
     if (!started_)
         throw Exception("The application has not been initialised");
     return std::make_unique<HeadlessWindow>(*this, events);

@@ -8,6 +8,7 @@
 
 #include "vcl/menus.h"
 #include "vcl/toolkit.h"
+#include "win/window_host.h"
 
 #include <deque>
 #include <functional>
@@ -74,7 +75,7 @@ public:
 
     void Start() override { started_ = true; }
     void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
-    std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override;
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) override;
     void RunMessageLoop() override;
     void QuitMessageLoop() override { quit_ = true; }
     void ShowErrorBox(const AnsiString& title, const AnsiString& message) override {
@@ -112,7 +113,7 @@ private:
     bool ran_dry_ = false;
 };
 
-class HeadlessWindow final : public NativeWindow {
+class HeadlessWindow final : public NativeWindow, public HandleWindow {
 public:
     static constexpr int kMenuBarHeight = 20;
 
@@ -158,6 +159,7 @@ public:
     void SetMenu(TMainMenu* menu) override { menu_ = menu; }
     void SetVisible(bool visible) override;
     void Update(const TRect& area) override;
+    HWND Handle() override { return HandleOf(*this); }
     void SetAcceptFiles(bool accept) override { accepts_files_ = accept; }
 
 private:

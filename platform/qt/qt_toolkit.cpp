@@ -234,7 +234,7 @@ public:
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
 
-    std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override {
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) override {
         if (app_ == nullptr)
             throw Exception("The application has not been initialised");
         return CreateQtWindow(events);

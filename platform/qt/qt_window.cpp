@@ -3,6 +3,7 @@
 #include "rtl/sys_utils.h"
 #include "uri/uri_list.h"
 #include "vcl/menus.h"
+#include "win/window_host.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -208,7 +209,7 @@ private:
     SurfaceView view_;
 };
 
-class FormWindow final : public QWidget, public NativeWindow {
+class FormWindow final : public QWidget, public NativeWindow, public HandleWindow {
 public:
     explicit FormWindow(WindowEvents& events)
         : events_(events), client_(new ClientArea(events, this)) {
@@ -305,6 +306,7 @@ public:
 
     void Update(const TRect& area) override { client_->UpdateSurface(area); }
 
+    HWND Handle() override { return HandleOf(*this); }
     void SetAcceptFiles(bool accept) override { setAcceptDrops(accept); }
 
 protected:

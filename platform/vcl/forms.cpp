@@ -1,7 +1,7 @@
 #include "vcl/forms.h"
 
 #include "vcl/resources.h"
-#include "win/shell.h"
+#include "win/shell_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,7 @@ TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable
     : TComponent(AOwner), canvas_(surface_) {
     surface_.on_changed = [this](const TRect& area) { surface_changed(area); };
     canvas_.on_drawn = [this](const TRect& area, bool bitmap) { canvas_drawn(area, bitmap); };
-    const std::string_view text = host::FindResource(class_name);
+    const std::string_view text = host::FindEmbeddedResource(class_name);
     if (text.empty())
         throw EReadError(AnsiString("Resource ") + class_name + " not found");
     const host::FormObject description = host::ParseFormResource(text);
@@ -126,11 +126,11 @@ void TForm::SetBounds(int left, int top, int width, int height) {
         native_->SetBounds(left, top, width, height);
 }
 
-HWND TForm::Handle() { return &native(); }
+HWND TForm::Handle() { return native().Handle(); }
 
 host::NativeWindow& TForm::native() {
     if (native_ == nullptr) {
-        native_ = host::CurrentToolkit().CreateWindow(*this);
+        native_ = host::CurrentToolkit().CreateNativeWindow(*this);
         native_->SetCaption(caption_);
         native_->SetMenu(menu_);
         native_->SetBounds(left_, top_, width_, height_);
@@ -450,7 +450,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     host::Toolkit& toolkit = host::CurrentToolkit();
     toolkit.Start();
-    const std::string_view ico = host::FindResource("MAINICON");
+    const std::string_view ico = host::FindEmbeddedResource("MAINICON");
     const host::IconImage icon =
         host::DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});
     if (!icon.argb.empty())

@@ -25,7 +25,7 @@ void RegisterResource(std::string name, std::span<const unsigned char> bytes) {
     resources()[upper(name)] = bytes;
 }
 
-std::string_view FindResource(std::string_view name) {
+std::string_view FindEmbeddedResource(std::string_view name) {
     const auto it = resources().find(upper(name));
     if (it == resources().end())
         return {};

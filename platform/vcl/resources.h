@@ -11,6 +11,6 @@ namespace host {
 // Names are found without regard to ASCII case.
 void RegisterResource(std::string name, std::span<const unsigned char> bytes);
 // Empty when there is no resource of that name.
-std::string_view FindResource(std::string_view name);
+std::string_view FindEmbeddedResource(std::string_view name);
 
 } // namespace host

@@ -7,7 +7,7 @@
 #include "rtl/canvas.h"
 #include "vcl/classes.h"
 #include "vcl/icon.h"
-#include "win/window.h"
+#include "win/win_types.h"
 
 #include <functional>
 #include <memory>
@@ -83,8 +83,15 @@ protected:
     ~WindowEvents() = default;
 };
 
-class NativeWindow : public HWND__ {
+// A form's window, as the chosen toolkit makes it.
+class NativeWindow {
 public:
+    virtual ~NativeWindow() = default;
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+    // The handle the Win32 calls know the window by: on Windows the system's,
+    // elsewhere the stand-in of win/window_host.h.
+    virtual HWND Handle() = 0;
     virtual void SetCaption(const AnsiString& caption) = 0;
     // Outer geometry: the whole window with its menu bar.
     virtual void SetBounds(int left, int top, int width, int height) = 0;
@@ -109,6 +116,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // That part of the surface changed, or must be painted: show it soon.
     virtual void Update(const TRect& area) = 0;
+
+protected:
+    NativeWindow() = default;
 };
 
 // One entry of a dialog's filter: the label shows its patterns in parentheses
@@ -180,7 +190,7 @@ public:
     // Application->Initialize: once per process, before any window.
     virtual void Start() = 0;
     virtual void SetApplicationIcon(const IconImage& icon) = 0;
-    virtual std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) = 0;
+    virtual std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) = 0;
     virtual void RunMessageLoop() = 0;
     virtual void QuitMessageLoop() = 0;
     virtual void ShowErrorBox(const AnsiString& title, const AnsiString& message) = 0;

@@ -1,5 +1,7 @@
 #include "win/gdi.h"
 
+#include "win/gdi_host.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>

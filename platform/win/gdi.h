@@ -1,7 +1,11 @@
-// GDI palette objects: the only GDI objects the viewer creates.
+// GDI palette objects: the only GDI objects the viewer creates. On Windows
+// they are the system's; elsewhere the stand-ins below. The tests' hooks are
+// in win/gdi_host.h.
 #pragma once
 
 #include "win/win_types.h"
+
+#if !defined(_WIN32)
 
 #include <cstddef>
 
@@ -33,14 +37,4 @@ BOOL DeleteObject(HGDIOBJ ho);
 // Copies up to count entries from index start; returns how many were copied.
 UINT GetPaletteEntries(HPALETTE hpal, UINT start, UINT count, PALETTEENTRY* entries);
 
-namespace host {
-
-// Live GDI objects, so that tests can prove each one is released exactly
-// once. Palette objects may be made, read and freed on any thread.
-int LiveGdiObjects();
-
-// Test hook: while set, CreatePalette fails and returns null, as it does on
-// Windows when GDI resources run out.
-void SetCreatePaletteFails(bool fails);
-
-} // namespace host
+#endif

@@ -1,7 +1,11 @@
-// Window messages as the form's Dispatch receives them.
+// Window messages as the form's Dispatch receives them. The message and key
+// codes are Windows' own there; elsewhere the stand-ins below have the same
+// values.
 #pragma once
 
 #include "win/win_types.h"
+
+#if !defined(_WIN32)
 
 inline constexpr UINT WM_DROPFILES = 0x0233;
 
@@ -21,6 +25,9 @@ inline constexpr WORD VK_F11 = 0x7A;
 inline constexpr WORD VK_OEM_PLUS = 0xBB;  // '=' and '+'
 inline constexpr WORD VK_OEM_MINUS = 0xBD; // '-'
 
+#endif
+
+// The class library's record of a message, on every system.
 struct TMessage {
     UINT Msg;
     WPARAM WParam;

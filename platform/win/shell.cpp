@@ -1,6 +1,7 @@
 #include "win/shell.h"
 
-#include "win/window.h"
+#include "win/shell_host.h"
+#include "win/window_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch) {
 
 void DragAcceptFiles(HWND hWnd, BOOL fAccept) {
     if (hWnd != nullptr)
-        hWnd->SetAcceptFiles(fAccept != FALSE);
+        host::WindowOf(hWnd)->SetAcceptFiles(fAccept != FALSE);
 }
 
 void DragFinish(HDROP hDrop) {

@@ -1,10 +1,15 @@
-// Files dropped from the shell: a drop handle owns the list of names, as bytes.
+// Files dropped from the shell: a drop handle owns the list of names, as
+// bytes. On Windows these are the shell's own calls; elsewhere the stand-ins
+// below. Drop handles are made from names in win/shell_host.h.
 #pragma once
 
 #include "win/win_types.h"
 
-#include <string>
-#include <vector>
+#if defined(_WIN32)
+
+#include <shellapi.h>
+
+#else
 
 // Makes the window a target for dropped files, or stops it being one.
 void DragAcceptFiles(HWND hWnd, BOOL fAccept);
@@ -16,11 +21,4 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch);
 
 void DragFinish(HDROP hDrop);
 
-namespace host {
-
-HDROP CreateDrop(std::vector<std::string> names);
-
-// Drop handles not yet finished, so that tests can prove each one is freed.
-int LiveDrops();
-
-} // namespace host
+#endif

@@ -1,7 +1,8 @@
 // The windowed program's entry, which the host's own main() calls.
 #pragma once
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+#include "win/win_types.h"
 
+#if !defined(_WIN32)
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpCmdLine, int nCmdShow);
+#endif

@@ -6,7 +6,8 @@
 #include "rtl/regular_file_stream.h"
 #include "test_support.h"
 #include "uri/uri_list.h"
-#include "win/shell.h"
+#include "win/shell_host.h"
+#include "win/window_host.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -33,7 +34,7 @@ inline std::vector<unsigned> PairWords() {
 
 inline std::uint32_t PictureRgb(int x, int y) { return RgbOfWord(PairWords()[PixelIndex(x, y)]); }
 
-inline QWidget* MainWindow() { return dynamic_cast<QWidget*>(Form1->Handle()); }
+inline QWidget* MainWindow() { return dynamic_cast<QWidget*>(host::WindowOf(Form1->Handle())); }
 
 class ViewerTest : public GdiBalanceTest {
 protected:

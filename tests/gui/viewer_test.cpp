@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ViewerTest, AnExceptionEscapingStartUpIsShownAndTheEntryReturnsZero) {
     static const unsigned char broken[] = "object Form1: TForm1\n  Colour = clRed\nend\n";
-    const std::string_view original = host::FindResource("TForm1");
+    const std::string_view original = host::FindEmbeddedResource("TForm1");
     host::RegisterResource("TForm1", {broken, sizeof broken - 1});
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     host::RegisterResource(

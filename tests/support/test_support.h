@@ -3,6 +3,7 @@
 #pragma once
 
 #include "win/gdi.h"
+#include "win/gdi_host.h"
 
 #include <gtest/gtest.h>
 

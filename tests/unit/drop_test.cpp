@@ -1,6 +1,7 @@
 // Drop handles and the decoding of a desktop's dropped-file list.
-#include "win/shell.h"
 #include "uri/uri_list.h"
+#include "win/shell.h"
+#include "win/shell_host.h"
 
 #include <gtest/gtest.h>
 

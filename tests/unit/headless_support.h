@@ -5,7 +5,7 @@
 #include "headless/headless_toolkit.h"
 #include "test_support.h"
 #include "vcl/forms.h"
-#include "win/shell.h"
+#include "win/shell_host.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ protected:
     }
 
     static host::HeadlessWindow& WindowOf(TForm* form) {
-        return dynamic_cast<host::HeadlessWindow&>(*form->Handle());
+        return dynamic_cast<host::HeadlessWindow&>(*host::WindowOf(form->Handle()));
     }
 
     host::HeadlessToolkit* toolkit = nullptr;
