@@ -4,7 +4,8 @@
 
 #include "qt/qt_dark_mode.h"
 #include "qt/qt_display.h"
-#include "qt/qt_event_loop.h"
+#include "qt/qt_file_watch.h"
+#include "qt/qt_idle_call.h"
 #include "qt/qt_open_dialog.h"
 #include "qt/qt_window.h"
 #include "rtl/sys_utils.h"

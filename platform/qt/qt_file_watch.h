@@ -1,5 +1,5 @@
-// What a form asks of Qt's event loop besides its windows: a call once the
-// loop is idle, and a watch on files.
+// A watch on files, driven by Qt's event loop: the kernel's reports come in
+// through it, and the quiet time's call goes out through it.
 #pragma once
 
 #include "vcl/toolkit.h"
@@ -9,7 +9,6 @@
 
 namespace host {
 
-std::unique_ptr<IdleCall> CreateQtIdleCall(std::function<void()> call);
 std::unique_ptr<FileWatch> CreateQtFileWatch(std::function<void()> changed);
 
 } // namespace host

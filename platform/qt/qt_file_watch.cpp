@@ -1,4 +1,4 @@
-#include "qt/qt_event_loop.h"
+#include "qt/qt_file_watch.h"
 
 #include "rtl/file_changes.h"
 
@@ -11,23 +11,6 @@
 namespace host {
 
 namespace {
-
-// A zero timer times out once the events waiting have been handled.
-class QtIdleCall final : public IdleCall {
-public:
-    explicit QtIdleCall(std::function<void()> call) {
-        timer_.setSingleShot(true);
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [call = std::move(call)] { call(); });
-    }
-    void Request() override {
-        if (!timer_.isActive())
-            timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
 
 // The kernel's reports come through a socket notifier and go to the quiet
 // time, which a single-shot timer wakes when it falls due.
@@ -74,10 +57,6 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<IdleCall> CreateQtIdleCall(std::function<void()> call) {
-    return std::make_unique<QtIdleCall>(std::move(call));
-}
 
 std::unique_ptr<FileWatch> CreateQtFileWatch(std::function<void()> changed) {
     return std::make_unique<QtFileWatch>(std::move(changed));
