@@ -51,6 +51,7 @@ public:
     void ProcessEvents();
 
     bool Started() const { return started_; }
+    const ApplicationIdentity& Identity() const { return identity_; }
     const IconImage& ApplicationIcon() const { return icon_; }
     const std::vector<OpenDialogRequest>& Dialogs() const { return dialogs_; }
     const std::vector<std::pair<std::string, std::string>>& ErrorBoxes() const {
@@ -72,7 +73,10 @@ public:
     // The files all watches hold, in the order they were given.
     std::vector<std::string> WatchedFiles() const;
 
-    void Start() override { started_ = true; }
+    void Start(const ApplicationIdentity& identity) override {
+        started_ = true;
+        identity_ = identity;
+    }
     void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
     std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override;
     void RunMessageLoop() override;
@@ -108,6 +112,7 @@ private:
     double ratio_ = 1;
     std::vector<Surface> clipboard_;
     bool started_ = false;
+    ApplicationIdentity identity_;
     bool quit_ = false;
     bool ran_dry_ = false;
 };

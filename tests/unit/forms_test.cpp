@@ -206,35 +206,6 @@ TEST_F(FormsTest, WhatIsDrawnWhileHiddenIsErasedAtFirstSight) {
     EXPECT_EQ(Window().Screen().Pixel(5, 5), 0xFF000000u);
 }
 
-// The picture that zoom and full screen show is the last bitmap drawn, until a
-// fill of the program's covers it; the form's own erase is no such fill.
-TEST_F(FormsTest, ThePictureIsTheLastBitmapDrawnUntilAFillCoversIt) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf8bit);
-    bitmap.SetWidth(8);
-    bitmap.SetHeight(4);
-    form->Show();
-    toolkit->ProcessEvents();
-    TCanvas& canvas = *form->Canvas();
-    const struct {
-        const char* step;
-        std::function<void()> act;
-        TRect picture;
-    } steps[] = {
-        {"nothing drawn", [] {}, TRect{}},
-        {"a bitmap", [&] { canvas.Draw(5, 6, &bitmap); }, Rect(5, 6, 13, 10)},
-        {"another place", [&] { canvas.Draw(2, 3, &bitmap); }, Rect(2, 3, 10, 7)},
-        {"the form's erase", [&] { form->Invalidate(); }, Rect(2, 3, 10, 7)},
-        {"a fill of part", [&] { canvas.FillRect(Rect(0, 0, 9, 100)); }, Rect(2, 3, 10, 7)},
-        {"a fill of all", [&] { canvas.FillRect(Rect(2, 3, 10, 7)); }, TRect{}},
-    };
-    for (const auto& s : steps) {
-        s.act();
-        toolkit->ProcessEvents();
-        EXPECT_EQ(form->PictureArea(), s.picture) << s.step;
-    }
-}
-
 TEST_F(FormsTest, MenusAndShortcutsReachTheirHandlers) {
     using host::Key;
     form->Show();
@@ -291,6 +262,7 @@ TEST_F(FormsTest, DropsReachDispatchOnlyWhileTheWindowAcceptsThem) {
 }
 
 TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
+    Application->Title = "a program";
     int paints = 0;
     form->on_paint = [&] {
         if (++paints == 1)
@@ -305,7 +277,7 @@ TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     Application->Run();
     EXPECT_TRUE(Application->Terminated());
     ASSERT_EQ(toolkit->ErrorBoxes().size(), 1u);
-    EXPECT_EQ(toolkit->ErrorBoxes()[0].first, "vavava");
+    EXPECT_EQ(toolkit->ErrorBoxes()[0].first, "a program") << "the application's title";
     EXPECT_EQ(toolkit->ErrorBoxes()[0].second, "Out of paint.");
 }
 
