@@ -206,6 +206,44 @@ TEST_F(FormsTest, WhatIsDrawnWhileHiddenIsErasedAtFirstSight) {
     EXPECT_EQ(Window().Screen().Pixel(5, 5), 0xFF000000u);
 }
 
+// The form shows its surface at the scale it is given, in full screen the
+// area it is given centred, and passes wheel turns on; what they mean is the
+// program's.
+TEST_F(FormsTest, TheViewScaleShowsEachPixelAsABlockAndTheWheelReachesOnMouseWheel) {
+    std::vector<std::pair<int, bool>> turns;
+    form->OnMouseWheel = [&](TObject* sender, TShiftState shift, int delta, bool&) {
+        EXPECT_EQ(sender, form);
+        turns.emplace_back(delta, shift.Contains(ssCtrl));
+    };
+    form->Show();
+    toolkit->ProcessEvents();
+    host::HeadlessWindow& window = Window();
+    const int width = window.ClientWidth();
+    form->SetViewScale(3);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(window.View().block, 3);
+    EXPECT_EQ(form->ClientWidth(), width) << "the surface never shrinks for a scale";
+    window.Resize(window.Width() + 30, window.Height());
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->ClientWidth(), (width + 30 + 2) / 3) << "whole blocks cover the client area";
+
+    form->SetCentredArea(Rect(0, 0, 10, 5));
+    EXPECT_EQ(window.View().part, TRect{}) << "only in full screen";
+    form->SetFullScreen(true);
+    toolkit->ProcessEvents();
+    EXPECT_TRUE(window.FullScreen());
+    EXPECT_EQ(window.View().part, Rect(0, 0, 10, 5));
+    EXPECT_EQ(window.View().left, (window.ClientWidth() - 30) / 2);
+    form->SetFullScreen(false);
+    toolkit->ProcessEvents();
+    EXPECT_FALSE(window.FullScreen());
+
+    window.TurnWheel(120, true);
+    window.TurnWheel(-40, false);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(turns, (std::vector<std::pair<int, bool>>{{120, true}, {-40, false}}));
+}
+
 TEST_F(FormsTest, MenusAndShortcutsReachTheirHandlers) {
     using host::Key;
     form->Show();
