@@ -1,6 +1,6 @@
 // Drop handles and the decoding of a desktop's dropped-file list.
-#include "win/shell.h"
 #include "uri/uri_list.h"
+#include "win/shell.h"
 
 #include <gtest/gtest.h>
 

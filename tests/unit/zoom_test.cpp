@@ -168,7 +168,8 @@ TEST_F(ZoomTest, CtrlWithTheWheelZoomsOneFactorPerNotch) {
     };
     for (const auto& t : turns) {
         Wheel(t.delta, t.ctrl);
-        EXPECT_EQ(Form1->View().Zoom(), t.zoom) << "delta " << t.delta << (t.ctrl ? " with Ctrl" : "");
+        EXPECT_EQ(Form1->View().Zoom(), t.zoom)
+            << "delta " << t.delta << (t.ctrl ? " with Ctrl" : "");
         EXPECT_EQ(Client(), ClientAt(t.zoom)) << "delta " << t.delta;
     }
 }
