@@ -1,6 +1,6 @@
-// The viewer's keys, in one table: the form's key handling, the menu's
-// shortcuts and the text of --help all come from it, and a test holds the
-// README's and the manual page's lists to it.
+// The viewer's keys, in one table: the form's key handling and the text of
+// --help come from it; the menu's shortcuts in the form resource, the README
+// and the manual page are held to it by tests.
 #pragma once
 
 #include "vcl/classes.h"
@@ -45,7 +45,7 @@ struct Row {
 
 std::span<const Row> Table();
 
-// The command of the form's own a key with those modifiers is, if any.
+// The command, of the form's own, that a key with those modifiers gives.
 std::optional<Command> CommandOf(WORD key, TShiftState shift);
 // The shortcut of a menu's command.
 TShortCut MenuShortCut(Command command);

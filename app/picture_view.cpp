@@ -10,6 +10,11 @@ PictureView::PictureView(TForm& form) : form_(form) {
     };
 }
 
+PictureView::~PictureView() {
+    form_.OnClientResize = nullptr;
+    form_.OnMouseWheel = nullptr;
+}
+
 void PictureView::client_resized() {
     // The screen, or its ratio, may be another now.
     if (form_.FullScreen() && fit_zoom_ && !picture_.IsEmpty())

@@ -13,6 +13,9 @@ public:
     // Takes the form's OnClientResize and OnMouseWheel; lives no longer
     // than the form.
     explicit PictureView(TForm& form);
+    // Gives the events back: the form may report a last resize as its
+    // window goes.
+    ~PictureView();
     PictureView(const PictureView&) = delete;
     PictureView& operator=(const PictureView&) = delete;
 
