@@ -1,5 +1,6 @@
 #include "app/fmwzcgcl.h"
 
+#include "app/keys.h"
 #include "image/pair_format.h"
 #include "rtl/code_page.h"
 #include "vcl/clipbrd.h"
@@ -31,7 +32,7 @@ const host::MethodTable& PublishedMethods() {
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner, "TForm1", PublishedMethods()), MainMenu1(Published<TMainMenu>("MainMenu1")),
       OpenDialog1(Published<TOpenDialog>("OpenDialog1")), File1(Published<TMenuItem>("File1")),
-      Open1(Published<TMenuItem>("Open1")), Exit1(Published<TMenuItem>("Exit1")) {
+      Open1(Published<TMenuItem>("Open1")), Exit1(Published<TMenuItem>("Exit1")), FView(*this) {
     FCgCl = nullptr;
     SetCaption("vavaVA");
     DragAcceptFiles(Handle(), TRUE);
@@ -57,11 +58,13 @@ bool TForm1::LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture) 
     WatchPair();
     if (FCgCl->IsValid()) {
         Canvas()->Draw(0, 0, FCgCl->GetBitmap());
+        FView.SetPicture(Rect(0, 0, FCgCl->GetBitmap()->Width(), FCgCl->GetBitmap()->Height()));
         SetCaption("vavaVA - " + path);
         return true;
     }
     Canvas()->Brush->Color = clBtnFace;
     Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+    FView.SetPicture({});
     SetCaption("vavaVA");
     // Each name given is answered, in cgcl's words; the stepping keys load
     // only pairs found valid, so those they pass over say nothing.
@@ -94,66 +97,52 @@ void TForm1::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     using folder_order::Step;
-    // Ctrl+C copies the picture as it is, at 1x.
-    if (Key == 'C' && Shift == TShiftState{ssCtrl}) {
-        Key = 0;
+    using keys::Command;
+    const std::optional<Command> command = keys::CommandOf(Key, Shift);
+    if (!command)
+        return;
+    Key = 0;
+    switch (*command) {
+    case Command::Next:
+        StepThroughFolder(Step::Next);
+        break;
+    case Command::Previous:
+        StepThroughFolder(Step::Previous);
+        break;
+    case Command::First:
+        StepThroughFolder(Step::First);
+        break;
+    case Command::Last:
+        StepThroughFolder(Step::Last);
+        break;
+    case Command::ZoomIn:
+        FView.SetZoom(FView.Zoom() + 1);
+        break;
+    case Command::ZoomOut:
+        FView.SetZoom(FView.Zoom() - 1);
+        break;
+    case Command::ActualSize:
+        FView.SetZoom(1);
+        break;
+    case Command::ToggleFullScreen:
+        FView.SetFullScreen(!FView.FullScreen());
+        break;
+    case Command::LeaveFullScreen:
+        FView.SetFullScreen(false);
+        break;
+    case Command::Copy:
+        // The picture as it is, at 1x.
         if (FCgCl != nullptr && FCgCl->IsValid())
             Clipboard()->Assign(FCgCl->GetBitmap());
-        return;
-    }
-    // Keys with Ctrl or Alt belong to shortcuts, now or later.
-    if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
-        return;
-    Step step;
-    switch (Key) {
-    case VK_RIGHT:
-    case VK_NEXT:
-    case VK_SPACE:
-        step = Step::Next;
         break;
-    case VK_LEFT:
-    case VK_PRIOR:
-    case VK_BACK:
-        step = Step::Previous;
-        break;
-    case VK_HOME:
-        step = Step::First;
-        break;
-    case VK_END:
-        step = Step::Last;
-        break;
-    case VK_OEM_PLUS:
-    case VK_ADD:
-        Key = 0;
-        SetZoom(Zoom() + 1);
-        return;
-    case VK_OEM_MINUS:
-    case VK_SUBTRACT:
-        Key = 0;
-        SetZoom(Zoom() - 1);
-        return;
-    case '0':
-        Key = 0;
-        SetZoom(1);
-        return;
-    case 'F':
-    case VK_F11:
-        Key = 0;
-        SetFullScreen(!FullScreen());
-        return;
-    case VK_ESCAPE:
-        Key = 0;
-        SetFullScreen(false);
-        return;
-    case 'R':
-        Key = 0;
+    case Command::Reload:
         LoadImage(FLastPath);
-        return;
-    default:
-        return;
+        break;
+    case Command::WheelZoom: // the view's, from the wheel
+    case Command::Open:      // the menu's shortcuts
+    case Command::Exit:
+        break;
     }
-    Key = 0;
-    StepThroughFolder(step);
 }
 
 void TForm1::StepThroughFolder(folder_order::Step step) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/folder_order.h"
+#include "app/picture_view.h"
 #include "image/CorvaleWzCgCl.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -33,6 +34,8 @@ public: // published: what the form resource names
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
 private:
+    // Zoom and full screen of the picture shown.
+    PictureView FView;
     CorvaleWzCgCl* FCgCl; // the picture shown, or tried last; null before the first load
     // The last path given to LoadImage: where the stepping keys start.
     AnsiString FLastPath;
@@ -59,6 +62,7 @@ public:
     explicit TForm1(TComponent* Owner);
     ~TForm1() override;
     bool LoadImage(AnsiString path);
+    PictureView& View() { return FView; }
 
     void Dispatch(void* Message) override;
     virtual void WMDropFiles(TMessage& Message);

@@ -1,31 +1,31 @@
 #include "app/fmwzcgcl.h"
+#include "app/identity.h"
+#include "app/keys.h"
 #include "rtl/sys_utils.h"
 #include "win/win_main.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: vavava [FILE]
+std::string Help() {
+    return std::string(R"(Usage: vavava [FILE]
   or:  vavava -- FILE
 Shows the picture pair FILE names: its pixel file (.cg), its colour file
 (.cl), or any name with their base. Without FILE it shows the pair .cg and
 .cl of the working folder, if there is one; otherwise the window opens empty.
 
-Keys:
-  Right, Page Down, Space    the next picture in the folder
-  Left, Page Up, Backspace   the previous picture in the folder
-  Home, End                  the first, the last picture in the folder
-  Ctrl+O                     open another pair
-  Ctrl+Q                     end the viewer
-
+)") + keys::HelpText() +
+           R"(
 Options (--help and --version only as the one argument):
   --help       show this text
   --version    show the version
   --           ends the options: FILE follows, even one named like an option
 )";
+}
 
 constexpr const char* kVersion = "vavava " VAVAVA_VERSION "\n";
 
@@ -42,9 +42,10 @@ int Answer(const char* text) {
 int WinMain(HINSTANCE, HINSTANCE, char*, int) {
     // Answered before the toolkit starts, so also where no display is.
     if (ParamCount() == 1 && ParamStr(1) == "--help")
-        return Answer(kHelp);
+        return Answer(Help().c_str());
     if (ParamCount() == 1 && ParamStr(1) == "--version")
         return Answer(kVersion);
+    SetViewerIdentity(*Application);
     try {
         Application->Initialize();
         Application->CreateForm(Form1);

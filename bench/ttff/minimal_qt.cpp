@@ -1,12 +1,12 @@
 // The toolkit's floor: the least a Qt Widgets program with the viewer's menu
-// bar and caption must do to show one pair. It starts Qt as the viewer does
-// (platform/qt/qt_toolkit.cpp) where that changes what Qt loads or starts:
-// no global menu asked for, no session bus started where there is none, no
-// desktop theme plugin.
+// bar and caption must do to show one pair. It starts Qt as the viewer does,
+// through the viewer's own start-up (platform/qt/qt_startup.h): no global
+// menu asked for, no session bus started where there is none, no desktop
+// theme plugin.
+#include "qt/qt_startup.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QByteArray>
-#include <QByteArrayList>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
@@ -17,12 +17,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -89,58 +84,13 @@ private:
     Picture* picture_ = new Picture;
 };
 
-// libdbus's place for the session bus when no address is given.
-bool session_bus_at_standard_place() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr)
-        return false;
-    const std::string path = std::string(runtime) + "/bus";
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
-}
-
-// Without a session bus the accessibility bridge would have libdbus start one.
-void keep_off_the_session_bus() {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") && !session_bus_at_standard_place())
-        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
-}
-
-// Qt's own theme for the desktop, so that no theme plugin (GTK's) loads.
-const char* own_platform_theme() {
-    static const QByteArrayList gtk_desktops = {"GNOME", "X-CINNAMON", "UNITY",
-                                                "MATE",  "XFCE",       "LXDE"};
-    for (const QByteArray& desktop : qgetenv("XDG_CURRENT_DESKTOP").toUpper().split(':')) {
-        if (desktop == "KDE")
-            return "kde";
-        if (gtk_desktops.contains(desktop))
-            return "gnome";
-    }
-    return "generic";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     // Qt must not read our arguments as its own options.
-    int qt_argc = 1;
-    char theme_option[] = "-platformtheme";
-    char theme[16] = "";
-    char* qt_argv[] = {argv[0], nullptr, nullptr, nullptr};
-    // The window's own menu bar: a native one would first ask the desktop over
-    // D-Bus for a global menu.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    keep_off_the_session_bus();
-    const bool own_theme = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
-    if (own_theme) {
-        std::strncpy(theme, own_platform_theme(), sizeof theme - 1);
-        qt_argv[qt_argc++] = theme_option;
-        qt_argv[qt_argc++] = theme;
-        QGuiApplication::setDesktopSettingsAware(false);
-    }
-    QApplication app(qt_argc, qt_argv);
-    if (own_theme)
-        QGuiApplication::setDesktopSettingsAware(true);
+    host::QtStartup startup(argv[0]);
+    QApplication app(startup.Argc(), startup.Argv());
+    startup.Started();
     Window window;
     if (argc > 1 && !window.load(argv[1]))
         return 1;

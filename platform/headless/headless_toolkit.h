@@ -52,6 +52,7 @@ public:
     void ProcessEvents();
 
     bool Started() const { return started_; }
+    const ApplicationIdentity& Identity() const { return identity_; }
     const IconImage& ApplicationIcon() const { return icon_; }
     const std::vector<OpenDialogRequest>& Dialogs() const { return dialogs_; }
     const std::vector<std::pair<std::string, std::string>>& ErrorBoxes() const {
@@ -73,7 +74,10 @@ public:
     // The files all watches hold, in the order they were given.
     std::vector<std::string> WatchedFiles() const;
 
-    void Start() override { started_ = true; }
+    void Start(const ApplicationIdentity& identity) override {
+        started_ = true;
+        identity_ = identity;
+    }
     void SetApplicationIcon(const IconImage& icon) override { icon_ = icon; }
     std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) override;
     void RunMessageLoop() override;
@@ -109,6 +113,7 @@ private:
     double ratio_ = 1;
     std::vector<Surface> clipboard_;
     bool started_ = false;
+    ApplicationIdentity identity_;
     bool quit_ = false;
     bool ran_dry_ = false;
 };

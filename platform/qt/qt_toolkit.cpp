@@ -7,12 +7,12 @@
 #include "qt/qt_file_watch.h"
 #include "qt/qt_idle_call.h"
 #include "qt/qt_open_dialog.h"
+#include "qt/qt_startup.h"
 #include "qt/qt_window.h"
 #include "rtl/sys_utils.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
@@ -21,9 +21,7 @@
 #include <QSettings>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -110,56 +108,10 @@ private:
     static inline QtMessageHandler previous_handler_ = nullptr;
 };
 
-// Where libdbus looks for the session bus when no address is given: a socket
-// named "bus" in the runtime folder, owned by the user (lstat, the real user
-// id). A systemd user session puts its bus there and may give no address.
-bool session_bus_at_standard_place() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr)
-        return false;
-    const std::string path = std::string(runtime) + "/bus";
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
-}
-
-// Where libdbus finds no session bus, it starts one (dbus-launch, which
-// outlives us and writes below ~/.dbus) for the first program that asks for
-// it. The menu bar no longer asks; the accessibility bridge asks the session
-// bus where the accessibility bus is, unless AT_SPI_BUS_ADDRESS, the
-// accessibility toolkit's own override, tells it. With no session bus there
-// is no accessibility bus to be told of either, so it is pointed at one that
-// cannot exist. With a session bus nothing changes.
-void keep_off_the_session_bus() {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") && !session_bus_at_standard_place())
-        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null/no-accessibility-bus");
-}
-
-// On GNOME, XFCE and the other GTK desktops Qt loads its GTK platform theme
-// plugin, and GTK with it: some sixty more shared libraries, three times the
-// memory and two to three and a half times the time to the first frame.
-// Unless the user names a theme in QT_QPA_PLATFORMTHEME, the viewer names the
-// one Qt falls back on without plugins: "kde" for KDE (its colours and fonts,
-// read from KDE's files), "gnome" for the GTK desktops, else "generic". Qt
-// tries every name on its list as a plugin before it makes a theme of its
-// own, and the desktop's names would bring the GTK plugin back: while Qt
-// starts it is told not to heed the desktop, which afterwards it does again.
-const char* own_platform_theme() {
-    static const QByteArrayList gtk_desktops = {"GNOME", "X-CINNAMON", "UNITY",
-                                                "MATE",  "XFCE",       "LXDE"};
-    for (const QByteArray& desktop : qgetenv("XDG_CURRENT_DESKTOP").toUpper().split(':')) {
-        if (desktop == "KDE")
-            return "kde";
-        if (gtk_desktops.contains(desktop))
-            return "gnome";
-    }
-    return "generic";
-}
-
 // Without a display Qt aborts, with advice to reinstall; this is said
 // instead, and the program ends as Qt ends it when its display goes away.
-[[noreturn]] void no_window(const std::string& why) {
-    std::cerr << "vavava: " << why << '\n' << std::flush;
+[[noreturn]] void no_window(const std::string& title, const std::string& why) {
+    std::cerr << title << ": " << why << '\n' << std::flush;
     std::exit(1);
 }
 
@@ -172,7 +124,7 @@ public:
         }
     }
 
-    void Start() override {
+    void Start(const ApplicationIdentity& identity) override {
         if (app_ != nullptr)
             return;
         // Qt's own file dialog keeps its history in the user's settings, even
@@ -180,50 +132,32 @@ public:
         // path that can never be created, so nothing is read or written.
         for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope,
-                                   QStringLiteral("/dev/null/vavava-stores-no-settings"));
-
-        // Of the command line only the program name reaches Qt: options such
-        // as -platformpluginpath or -style in a file name must not reconfigure
-        // it. The platform theme is the viewer's own option.
-        const std::string name = ParamStr(0).IsEmpty() ? std::string("vavava") : ParamStr(0).str();
-        name.copy(program_name_, sizeof program_name_ - 1);
-        program_name_[std::min(name.size(), sizeof program_name_ - 1)] = '\0';
+                QSettings::setPath(format, scope, QStringLiteral("/dev/null/no-settings-stored"));
+        startup_.emplace(ParamStr(0).IsEmpty() ? identity.title : ParamStr(0).str());
         // Both tie the windows to the installed launcher and its icon: the
         // name is the window class on X11 (StartupWMClass in the launcher),
         // the desktop file name the app ID on Wayland.
-        QCoreApplication::setApplicationName(QStringLiteral("org.vavava.vavava"));
-        QGuiApplication::setDesktopFileName(QStringLiteral("org.vavava.vavava"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(VAVAVA_VERSION));
-        // The menu bar is always the window's own; a native one would first
-        // ask the desktop over D-Bus for a global menu.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-        keep_off_the_session_bus();
-        const bool own_theme = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
-        if (own_theme) {
-            std::strncpy(theme_, own_platform_theme(), sizeof theme_ - 1);
-            argv_[argc_++] = theme_option_;
-            argv_[argc_++] = theme_;
-            QGuiApplication::setDesktopSettingsAware(false);
-        }
+        QCoreApplication::setApplicationName(QString::fromStdString(identity.desktop_name));
+        QGuiApplication::setDesktopFileName(QString::fromStdString(identity.desktop_name));
+        QCoreApplication::setApplicationVersion(QString::fromStdString(identity.version));
         {
             const WithoutRuntimeFolder no_runtime_folder;
             // Inside, so that it finds the runtime folder as Qt will.
             const DisplayProbe display;
             if (!display.answered())
-                no_window(qEnvironmentVariableIsEmpty("DISPLAY") &&
+                no_window(identity.title,
+                          qEnvironmentVariableIsEmpty("DISPLAY") &&
                                   qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                               ? "no display to open a window on (DISPLAY and WAYLAND_DISPLAY "
                                 "are unset)"
                               : "cannot open display " + display.tried());
-            app_ = std::make_unique<QApplication>(argc_, argv_);
+            app_ = std::make_unique<QApplication>(startup_->Argc(), startup_->Argv());
             // Qt's own theme for GTK desktops does not follow their dark
             // preference; the GTK theme that would is what is kept out.
-            if (own_theme && std::strcmp(theme_, "gnome") == 0 && GtkDesktopPrefersDark(display))
+            if (startup_->Theme() == "gnome" && GtkDesktopPrefersDark(display))
                 QApplication::setPalette(DarkPalette());
         }
-        if (own_theme)
-            QGuiApplication::setDesktopSettingsAware(true);
+        startup_->Started();
         // The application ends when its main form closes, not with its last window.
         app_->setQuitOnLastWindowClosed(false);
         SetSystemColorResolver(qt_system_color);
@@ -276,13 +210,9 @@ public:
     }
 
 private:
+    // QApplication keeps the command line it is given for its whole life.
+    std::optional<QtStartup> startup_;
     std::unique_ptr<QApplication> app_;
-    // QApplication keeps argc and argv for its whole life.
-    int argc_ = 1;
-    char program_name_[256] = "vavava";
-    char theme_option_[16] = "-platformtheme";
-    char theme_[16] = "";
-    char* argv_[4] = {program_name_, nullptr, nullptr, nullptr};
 };
 
 } // namespace

@@ -114,8 +114,6 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
                 *dst++ = lut[*src++];
         }
     });
-    if (on_drawn)
-        on_drawn(area, true);
 }
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -124,6 +122,4 @@ void TCanvas::FillRect(const TRect& rect) {
         for (int row = part.Top; row < part.Bottom; ++row)
             std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
     });
-    if (on_drawn)
-        on_drawn(rect, false);
 }

@@ -89,10 +89,6 @@ public:
     // While a paint runs, drawing reaches only the areas being painted.
     void SetClip(std::vector<TRect> areas) { clip_ = std::move(areas); }
 
-    // Told of each bitmap drawn and each fill, with the whole area it covers
-    // before clipping: the form keeps track of where its picture is.
-    std::function<void(const TRect& area, bool bitmap)> on_drawn;
-
 private:
     template <class F> void for_each_visible_part(const TRect& area, F&& draw);
 

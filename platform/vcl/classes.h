@@ -42,6 +42,10 @@ private:
 // Key is a virtual-key code; a handler may set it to 0 to say it took the key.
 using TKeyEvent = std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+// WheelDelta in 120ths of a notch; a handler sets Handled when it took the
+// turn. The class library's pointer position is left out: nothing needs it.
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled)>;
 
 // A component is owned by another, which destroys it, last created first,
 // when it is destroyed itself. A component destroyed earlier by someone else

@@ -4,7 +4,6 @@
 #include "win/shell_host.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -49,7 +48,6 @@ std::vector<TRect> newly_exposed(const TRect& before, const TRect& after) {
 TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods)
     : TComponent(AOwner), canvas_(surface_) {
     surface_.on_changed = [this](const TRect& area) { surface_changed(area); };
-    canvas_.on_drawn = [this](const TRect& area, bool bitmap) { canvas_drawn(area, bitmap); };
     const std::string_view text = host::FindEmbeddedResource(class_name);
     if (text.empty())
         throw EReadError(AnsiString("Resource ") + class_name + " not found");
@@ -200,16 +198,21 @@ void TForm::Showing() {
 void TForm::Resized(int client_width, int client_height) {
     event_boundary([&] {
         client_ = {client_width, client_height};
-        // The screen, or its ratio, may be another now.
-        if (full_screen_ && fit_zoom_ && !picture_.IsEmpty())
-            zoom_ = fitting_zoom(client_);
-        else if (!picture_.IsEmpty())
-            zoom_ = std::min(zoom_, MaxZoom());
-        if (!resize_surface(false))
-            return;
-        if (OnResize)
+        if (lay_out() && OnResize)
             OnResize(this);
     });
+}
+
+bool TForm::lay_out() {
+    if (OnClientResize) {
+        laying_out_ = true;
+        struct LaidOut {
+            bool& flag;
+            ~LaidOut() { flag = false; }
+        } laid_out{laying_out_};
+        OnClientResize(this);
+    }
+    return resize_surface(false);
 }
 
 bool TForm::resize_surface(bool keep_larger) {
@@ -242,7 +245,7 @@ bool TForm::resize_surface(bool keep_larger) {
 void TForm::update_view() {
     host::SurfaceView view;
     view.block = block();
-    const TRect part = Intersect(picture_, Rect(0, 0, surface_.Width(), surface_.Height()));
+    const TRect part = Intersect(centred_, Rect(0, 0, surface_.Width(), surface_.Height()));
     if (full_screen_ && !part.IsEmpty()) {
         const host::Size device = device_client();
         view.part = part;
@@ -257,118 +260,53 @@ void TForm::update_view() {
         native_->SetView(view_);
 }
 
-double TForm::device_ratio() const {
+double TForm::DevicePixelRatio() const {
     const double ratio = native_ != nullptr ? native_->DevicePixelRatio() : 1.0;
     return ratio > 0 ? ratio : 1.0;
 }
 
-int TForm::block() const { return host::BlockSize(zoom_, device_ratio()); }
+int TForm::block() const { return host::BlockSize(scale_, DevicePixelRatio()); }
 
 host::Size TForm::device_client() const {
-    const double ratio = device_ratio();
+    const double ratio = DevicePixelRatio();
     return {host::DevicePixels(client_.width, ratio), host::DevicePixels(client_.height, ratio)};
 }
 
-int TForm::fitting_zoom(const host::Size& room) const {
-    // Outside full screen the picture shows from the client area's corner.
-    const int width = full_screen_ ? picture_.Width() : picture_.Right;
-    const int height = full_screen_ ? picture_.Height() : picture_.Bottom;
-    if (picture_.IsEmpty() || width <= 0 || height <= 0)
-        return kMaxZoom;
-    // Blocks are whole device pixels, so what fits is counted in those.
-    const double ratio = device_ratio();
-    const long long room_width = host::DevicePixels(room.width, ratio);
-    const long long room_height = host::DevicePixels(room.height, ratio);
-    int zoom = kMaxZoom;
-    while (zoom > 1 && (1LL * width * host::BlockSize(zoom, ratio) > room_width ||
-                        1LL * height * host::BlockSize(zoom, ratio) > room_height))
-        --zoom;
-    return zoom;
+std::optional<host::Size> TForm::MaxWindowClientSize() const {
+    if (native_ == nullptr)
+        return std::nullopt;
+    return native_->MaxClientSize();
 }
 
-int TForm::MaxZoom() const {
-    if (full_screen_)
-        return fitting_zoom(client_);
-    return native_ != nullptr ? fitting_zoom(native_->MaxClientSize()) : kMaxZoom;
+void TForm::SetWindowClientSize(int width, int height) {
+    if (native_ != nullptr)
+        native_->SetClientSize(width, height);
 }
 
-void TForm::SetZoom(int factor) {
-    // Without a picture there is nothing to fit a factor to.
-    if (picture_.IsEmpty())
+void TForm::SetViewScale(int scale) {
+    scale = std::max(scale, 1);
+    if (scale == scale_)
         return;
-    if (full_screen_)
-        fit_zoom_ = false;
-    zoom_to(factor, false);
-}
-
-void TForm::zoom_to(int factor, bool show_whole) {
-    factor = std::clamp(factor, 1, MaxZoom());
-    if (factor == zoom_ && !(show_whole && zoom_ > 1))
-        return;
-    if (factor != zoom_) {
-        if (!full_screen_ && zoom_ == 1)
-            client_at_1x_ = client_;
-        zoom_ = factor;
+    scale_ = scale;
+    // Laid out once the scale is chosen.
+    if (!laying_out_)
         resize_surface(true);
-    }
-    if (full_screen_ || native_ == nullptr)
-        return;
-    if (zoom_ == 1) {
-        if (client_at_1x_.width > 0 && client_at_1x_.height > 0)
-            native_->SetClientSize(client_at_1x_.width, client_at_1x_.height);
-    } else if (!picture_.IsEmpty()) {
-        // At a fractional ratio the window's size in device pixels is
-        // rounded, by some window managers down: one device pixel to spare
-        // keeps the last row of blocks.
-        const double ratio = device_ratio();
-        const int spare = ratio == std::floor(ratio) ? 0 : 1;
-        const int b = block();
-        native_->SetClientSize(
-            std::max(client_at_1x_.width, host::WindowPixels(picture_.Right * b + spare, ratio)),
-            std::max(client_at_1x_.height, host::WindowPixels(picture_.Bottom * b + spare, ratio)));
-    }
+}
+
+void TForm::SetCentredArea(const TRect& area) {
+    centred_ = area;
+    if (!laying_out_)
+        update_view();
 }
 
 void TForm::SetFullScreen(bool full_screen) {
     if (full_screen == full_screen_)
         return;
     full_screen_ = full_screen;
-    if (full_screen_) {
-        windowed_zoom_ = zoom_;
-        fit_zoom_ = true;
-    } else {
-        zoom_ = windowed_zoom_;
-    }
     // The window reports its new size, when the window manager has made
-    // it, and the factor follows.
+    // it, and the view follows.
     native().SetFullScreen(full_screen_);
-    if (full_screen_ && !picture_.IsEmpty())
-        zoom_ = fitting_zoom(client_);
-    resize_surface(false);
-}
-
-void TForm::canvas_drawn(const TRect& area, bool bitmap) {
-    if (erasing_)
-        return;
-    TRect picture = picture_;
-    if (bitmap)
-        picture = area;
-    else if (!picture_.IsEmpty() && Intersect(area, picture_) == picture_)
-        picture = {};
-    if (picture == picture_)
-        return;
-    const bool appeared = picture_.IsEmpty() && !picture.IsEmpty();
-    picture_ = picture;
-    if (full_screen_ && fit_zoom_ && !picture_.IsEmpty() && fitting_zoom(client_) != zoom_) {
-        zoom_ = fitting_zoom(client_);
-        resize_surface(false);
-        return;
-    }
-    // A picture that comes at a factor kept without one is shown as a zoom
-    // by hand would show it: no larger than fits, in a window sized for it.
-    if (!picture_.IsEmpty() && !(full_screen_ && fit_zoom_))
-        zoom_to(zoom_, appeared);
-    update_view();
+    lay_out();
 }
 
 void TForm::Paint() {
@@ -387,10 +325,8 @@ void TForm::Paint() {
     event_boundary([&] {
         const TColor brush = canvas_.Brush->Color;
         canvas_.Brush->Color = Color;
-        erasing_ = true;
         for (const TRect& area : areas)
             canvas_.FillRect(area);
-        erasing_ = false;
         canvas_.Brush->Color = brush;
         canvas_.SetClip(areas);
         if (OnPaint)
@@ -416,19 +352,11 @@ void TForm::KeyDown(unsigned short key, TShiftState shift) {
 }
 
 void TForm::MouseWheel(int delta, TShiftState shift) {
-    // Ctrl with the wheel zooms, one factor per notch; a fine-grained wheel
-    // adds up to notches.
-    if (!shift.Contains(ssCtrl)) {
-        wheel_ = 0;
-        return;
-    }
-    event_boundary([&] {
-        const long long turned = static_cast<long long>(wheel_) + delta;
-        wheel_ = static_cast<int>(turned % 120);
-        const long long notches = std::clamp(turned / 120, -1LL * kMaxZoom, 1LL * kMaxZoom);
-        if (notches != 0)
-            SetZoom(zoom_ + static_cast<int>(notches));
-    });
+    if (OnMouseWheel)
+        event_boundary([&] {
+            bool handled = false;
+            OnMouseWheel(this, shift, delta, handled);
+        });
 }
 
 void TForm::FilesDropped(std::vector<std::string> names) {
@@ -449,7 +377,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     host::Toolkit& toolkit = host::CurrentToolkit();
-    toolkit.Start();
+    toolkit.Start({Title.str(), DesktopName, Version});
     const std::string_view ico = host::FindEmbeddedResource("MAINICON");
     const host::IconImage icon =
         host::DecodeIcon({reinterpret_cast<const unsigned char*>(ico.data()), ico.size()});

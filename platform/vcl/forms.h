@@ -11,6 +11,7 @@
 #include "win/messages.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFont {
@@ -38,31 +39,34 @@ public:
     void SetBounds(int left, int top, int width, int height);
     int Left() const { return left_; }
     int Top() const { return top_; }
-    // In the form's own pixels: zoomed, the window shows each as a block.
+    // In the form's own pixels: scaled, the window shows each as a block.
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
 
-    // Zoom by whole factors of the picture (the last bitmap drawn on the
-    // canvas, until a fill covers it): the surface keeps the client area at
-    // 1x and the window shows every pixel as a block of host::BlockSize(Zoom(),
-    // its device pixel ratio) device pixels. Outside full screen the window
-    // takes the size that shows the whole picture at that factor, and back at
-    // 1x the size it had at 1x.
-    static constexpr int kMaxZoom = 16;
-    int Zoom() const { return zoom_; }
-    // Clamped to 1..MaxZoom(); without a picture the factor stays.
-    void SetZoom(int factor);
-    // kMaxZoom, or less where the picture would not fit: the screen's
-    // available area, or in full screen the screen. A picture that comes
-    // later is shown at no more than that either.
-    int MaxZoom() const;
-    // Full screen hides the menu bar and centres the picture on Color at the
-    // largest factor that fits, until SetZoom chooses one; leaving it
-    // restores the window's size, place and factor.
+    // The window's side of the client area: its size in the window's own
+    // pixels, the largest it can take on its screen outside full screen
+    // (none before the window exists), and its device pixels per window pixel.
+    host::Size WindowClientSize() const { return client_; }
+    std::optional<host::Size> MaxWindowClientSize() const;
+    double DevicePixelRatio() const;
+    // Resizes the window for that client area; nothing before the window exists.
+    void SetWindowClientSize(int width, int height);
+    bool HandleAllocated() const { return native_ != nullptr; }
+
+    // How the client area shows the surface: every pixel as a block of
+    // host::BlockSize(ViewScale(), DevicePixelRatio()) device pixels, from
+    // the corner. The surface keeps covering the client area and never
+    // shrinks for a new scale, so what it holds outlives scaling up and down.
+    int ViewScale() const { return scale_; }
+    void SetViewScale(int scale);
+    // In full screen only this area of the surface shows, centred on Color;
+    // empty, all of it from the corner.
+    TRect CentredArea() const { return centred_; }
+    void SetCentredArea(const TRect& area);
+    // Full screen hides the menu bar; leaving it restores the window's size
+    // and place.
     bool FullScreen() const { return full_screen_; }
     void SetFullScreen(bool full_screen);
-    // Where the picture is on the surface; empty when there is none.
-    TRect PictureArea() const { return picture_; }
 
     TCanvas* Canvas() { return &canvas_; }
     // What the client area shows.
@@ -94,6 +98,11 @@ public:
     TNotifyEvent OnShow;
     TNotifyEvent OnPaint;
     TNotifyEvent OnResize;
+    // The client area's new size is known (the window reported it, or full
+    // screen changed), and the surface is about to follow: the time to
+    // choose a view scale for it. OnResize comes after.
+    TNotifyEvent OnClientResize;
+    TMouseWheelEvent OnMouseWheel;
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
     // The form sees keys before its controls do.
@@ -127,17 +136,13 @@ private:
     host::NativeWindow& native();
     bool close_form();
     void surface_changed(const TRect& area);
-    void canvas_drawn(const TRect& area, bool bitmap);
-    // The surface to the client area at the zoom factor; false when the
-    // memory is not there. keep_larger (for a zoom) never shrinks it, so what
-    // it holds outlives zooming in and out.
+    // The surface to the client area at the view scale; false when the
+    // memory is not there. keep_larger (for a new scale) never shrinks it.
     bool resize_surface(bool keep_larger);
     void update_view();
-    int fitting_zoom(const host::Size& room) const;
-    // The factor, clamped to what fits; outside full screen the window is
-    // sized for it when it changes, or with show_whole above 1x anyway.
-    void zoom_to(int factor, bool show_whole);
-    double device_ratio() const;
+    // OnClientResize, then the surface to the client area; false when the
+    // memory is not there.
+    bool lay_out();
     int block() const;
     // The client area in device pixels.
     host::Size device_client() const;
@@ -147,18 +152,13 @@ private:
     bool visible_ = false;
     // While a paint runs, what is drawn is what the window is about to show.
     bool painting_ = false;
-    // While a paint erases, the fill is the form's own, not a picture's end.
-    bool erasing_ = false;
+    // While OnClientResize runs, the surface waits for the scale it chooses.
+    bool laying_out_ = false;
     host::Size client_; // in the window's pixels
-    host::Size client_at_1x_;
-    int zoom_ = 1;
-    int windowed_zoom_ = 1;
+    int scale_ = 1;
     bool full_screen_ = false;
-    // In full screen the factor follows the screen until SetZoom.
-    bool fit_zoom_ = false;
-    TRect picture_;
+    TRect centred_;
     host::SurfaceView view_;
-    int wheel_ = 0; // 120ths of a notch not yet turned into a factor
     TMainMenu* menu_ = nullptr;
     host::Surface surface_;
     TCanvas canvas_;
@@ -171,7 +171,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window toolkit and gives it the main icon.
+    // Starts the window toolkit, tells it who the program is and gives it the
+    // main icon.
     void Initialize();
     // Constructs a form owned by the application and fires its OnCreate. The
     // first form created is the main form.
@@ -190,7 +191,12 @@ public:
     void ShowException(Exception* E);
 
     TForm* MainForm() const { return main_form_; }
-    AnsiString Title = "vavava";
+    // Who the program is, set by its entry before Initialize: Title is that
+    // of its message boxes and of what it says on standard error.
+    AnsiString Title;
+    // The name the desktop knows it by, and its version.
+    std::string DesktopName;
+    std::string Version;
 
 private:
     friend class TForm;

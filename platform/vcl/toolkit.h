@@ -184,11 +184,21 @@ public:
     virtual std::string Trouble() const = 0;
 };
 
+// Who the program is, as its entry tells the application before the toolkit
+// starts: the title of its message boxes and of what it says on standard
+// error, the name the desktop knows it by (its launcher's file name, the
+// window class on X11, the app ID on Wayland), and its version.
+struct ApplicationIdentity {
+    std::string title;
+    std::string desktop_name;
+    std::string version;
+};
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
     // Application->Initialize: once per process, before any window.
-    virtual void Start() = 0;
+    virtual void Start(const ApplicationIdentity& identity) = 0;
     virtual void SetApplicationIcon(const IconImage& icon) = 0;
     virtual std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) = 0;
     virtual void RunMessageLoop() = 0;

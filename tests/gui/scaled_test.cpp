@@ -60,7 +60,7 @@ TEST_F(ScaledTest, AtEveryFactorEveryPicturePixelIsABlockOfEqualWholeDevicePixel
     for (int k = 1; k <= 4; ++k) {
         if (k > 1)
             Key(Qt::Key_Plus);
-        ASSERT_EQ(Form1->Zoom(), k);
+        ASSERT_EQ(Form1->View().Zoom(), k);
         const QImage shot = Shot();
         const int b = BlockAt(k);
         EXPECT_GE(shot.width(), kW * b) << k << "x: the window shows the whole picture";
@@ -79,7 +79,7 @@ TEST_F(ScaledTest, FullScreenShowsTheLargestFactorWhoseBlocksFitInDevicePixels) 
     int k = 16;
     while (kW * BlockAt(k) > screen.width() || kH * BlockAt(k) > screen.height())
         --k;
-    EXPECT_EQ(Form1->Zoom(), k);
+    EXPECT_EQ(Form1->View().Zoom(), k);
     const QImage shot = Shot();
     ASSERT_EQ(shot.size(), screen);
     const int b = BlockAt(k);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/fmwzcgcl.h"
+#include "app/identity.h"
 #include "qt/qt_toolkit.h"
 #include "rtl/regular_file_stream.h"
 #include "test_support.h"
@@ -42,6 +43,7 @@ protected:
         GdiBalanceTest::SetUp();
         IsConsole = false;
         host::InitApplication(host::CreateQtToolkit());
+        SetViewerIdentity(*Application);
         Application->Initialize();
         host::SetExceptionSink([this](const AnsiString&, const AnsiString& message) {
             shown_exceptions.push_back(message.str());

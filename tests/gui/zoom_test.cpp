@@ -84,7 +84,7 @@ TEST_F(ZoomTest, KeysAndTheWheelZoomSoThatEveryPixelIsAnExactBlock) {
     };
     for (const auto& step : steps) {
         step.act();
-        ASSERT_EQ(Form1->Zoom(), step.zoom) << step.what;
+        ASSERT_EQ(Form1->View().Zoom(), step.zoom) << step.what;
         const QImage shot = Shot();
         if (step.zoom > 1) {
             EXPECT_EQ(shot.size(), QSize(kW * step.zoom, kH * step.zoom)) << step.what;
@@ -132,7 +132,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     const QSize screen = TopLevel()->screen()->geometry().size();
     const int k = std::min(screen.width() / kW, screen.height() / kH);
     ASSERT_GT(k, 2);
-    EXPECT_EQ(Form1->Zoom(), k);
+    EXPECT_EQ(Form1->View().Zoom(), k);
     // All of the window, as a user sees it: the menu bar hides.
     const QImage shot = TopLevel()->grab().toImage();
     EXPECT_EQ(shot.size(), screen);
@@ -149,12 +149,12 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     Key(Qt::Key_Escape);
     ASSERT_TRUE(BecomesFullScreen(false));
     EXPECT_EQ(TopLevel()->geometry(), windowed);
-    EXPECT_EQ(Form1->Zoom(), 2);
+    EXPECT_EQ(Form1->View().Zoom(), 2);
     EXPECT_EQ(Mismatches(Shot(), 2, 0, 0, window_colour), 0);
 
     Key(Qt::Key_F11);
     ASSERT_TRUE(BecomesFullScreen(true));
-    EXPECT_EQ(Form1->Zoom(), k) << "each time at the largest factor";
+    EXPECT_EQ(Form1->View().Zoom(), k) << "each time at the largest factor";
     Key(Qt::Key_F11);
     ASSERT_TRUE(BecomesFullScreen(false));
     EXPECT_EQ(TopLevel()->geometry(), windowed);

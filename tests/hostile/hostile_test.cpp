@@ -5,6 +5,7 @@
 // nothing written).
 #include "viewer_support.h"
 
+#include "app/keys.h"
 #include "rtl/code_page.h"
 
 #include <QDropEvent>
@@ -975,6 +976,8 @@ TEST(ViewerCommandLine, AnswersOpensOrSaysWhyNot) {
         EXPECT_EQ(c.out_begins ? out.substr(0, c.out.size()) : out, c.out) << c.name;
         EXPECT_EQ(viewer.Err(), c.err) << c.name;
     }
+    // Every key the viewer takes, from the one table of them.
+    EXPECT_NE(viewers[0]->Out().find(keys::HelpText()), std::string::npos) << viewers[0]->Out();
 }
 
 } // namespace

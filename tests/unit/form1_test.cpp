@@ -2,6 +2,8 @@
 // its menu driven by shortcuts and dialog answers, without any toolkit.
 #include "main_form_support.h"
 
+#include "app/identity.h"
+
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
@@ -85,6 +87,22 @@ TEST_F(Form1Test, TheFormHoldsTheValuesOfItsResource) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.actual, row.expected) << row.property;
+}
+
+// The library knows no program's name: who the viewer is comes from the
+// viewer, told to the application before the toolkit starts.
+TEST_F(Form1Test, TheToolkitIsToldWhoTheViewerIsByTheViewer) {
+    EXPECT_EQ(Application->Title, AnsiString()) << "a name of the library's own";
+    EXPECT_EQ(toolkit->Identity().desktop_name, "");
+    host::DoneApplication();
+    auto owned = std::make_unique<host::HeadlessToolkit>();
+    toolkit = owned.get();
+    host::InitApplication(std::move(owned));
+    SetViewerIdentity(*Application);
+    Application->Initialize();
+    EXPECT_EQ(toolkit->Identity().title, "vavava");
+    EXPECT_EQ(toolkit->Identity().desktop_name, "org.vavava.vavava");
+    EXPECT_EQ(toolkit->Identity().version, VAVAVA_VERSION);
 }
 
 TEST_F(Form1Test, ShortcutsOpenThroughTheDialogAndEndTheApplication) {

@@ -206,33 +206,42 @@ TEST_F(FormsTest, WhatIsDrawnWhileHiddenIsErasedAtFirstSight) {
     EXPECT_EQ(Window().Screen().Pixel(5, 5), 0xFF000000u);
 }
 
-// The picture that zoom and full screen show is the last bitmap drawn, until a
-// fill of the program's covers it; the form's own erase is no such fill.
-TEST_F(FormsTest, ThePictureIsTheLastBitmapDrawnUntilAFillCoversIt) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf8bit);
-    bitmap.SetWidth(8);
-    bitmap.SetHeight(4);
+// The form shows its surface at the scale it is given, in full screen the
+// area it is given centred, and passes wheel turns on; what they mean is the
+// program's.
+TEST_F(FormsTest, TheViewScaleShowsEachPixelAsABlockAndTheWheelReachesOnMouseWheel) {
+    std::vector<std::pair<int, bool>> turns;
+    form->OnMouseWheel = [&](TObject* sender, TShiftState shift, int delta, bool&) {
+        EXPECT_EQ(sender, form);
+        turns.emplace_back(delta, shift.Contains(ssCtrl));
+    };
     form->Show();
     toolkit->ProcessEvents();
-    TCanvas& canvas = *form->Canvas();
-    const struct {
-        const char* step;
-        std::function<void()> act;
-        TRect picture;
-    } steps[] = {
-        {"nothing drawn", [] {}, TRect{}},
-        {"a bitmap", [&] { canvas.Draw(5, 6, &bitmap); }, Rect(5, 6, 13, 10)},
-        {"another place", [&] { canvas.Draw(2, 3, &bitmap); }, Rect(2, 3, 10, 7)},
-        {"the form's erase", [&] { form->Invalidate(); }, Rect(2, 3, 10, 7)},
-        {"a fill of part", [&] { canvas.FillRect(Rect(0, 0, 9, 100)); }, Rect(2, 3, 10, 7)},
-        {"a fill of all", [&] { canvas.FillRect(Rect(2, 3, 10, 7)); }, TRect{}},
-    };
-    for (const auto& s : steps) {
-        s.act();
-        toolkit->ProcessEvents();
-        EXPECT_EQ(form->PictureArea(), s.picture) << s.step;
-    }
+    host::HeadlessWindow& window = Window();
+    const int width = window.ClientWidth();
+    form->SetViewScale(3);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(window.View().block, 3);
+    EXPECT_EQ(form->ClientWidth(), width) << "the surface never shrinks for a scale";
+    window.Resize(window.Width() + 30, window.Height());
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->ClientWidth(), (width + 30 + 2) / 3) << "whole blocks cover the client area";
+
+    form->SetCentredArea(Rect(0, 0, 10, 5));
+    EXPECT_EQ(window.View().part, TRect{}) << "only in full screen";
+    form->SetFullScreen(true);
+    toolkit->ProcessEvents();
+    EXPECT_TRUE(window.FullScreen());
+    EXPECT_EQ(window.View().part, Rect(0, 0, 10, 5));
+    EXPECT_EQ(window.View().left, (window.ClientWidth() - 30) / 2);
+    form->SetFullScreen(false);
+    toolkit->ProcessEvents();
+    EXPECT_FALSE(window.FullScreen());
+
+    window.TurnWheel(120, true);
+    window.TurnWheel(-40, false);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(turns, (std::vector<std::pair<int, bool>>{{120, true}, {-40, false}}));
 }
 
 TEST_F(FormsTest, MenusAndShortcutsReachTheirHandlers) {
@@ -291,6 +300,7 @@ TEST_F(FormsTest, DropsReachDispatchOnlyWhileTheWindowAcceptsThem) {
 }
 
 TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
+    Application->Title = "a program";
     int paints = 0;
     form->on_paint = [&] {
         if (++paints == 1)
@@ -305,7 +315,7 @@ TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
     Application->Run();
     EXPECT_TRUE(Application->Terminated());
     ASSERT_EQ(toolkit->ErrorBoxes().size(), 1u);
-    EXPECT_EQ(toolkit->ErrorBoxes()[0].first, "vavava");
+    EXPECT_EQ(toolkit->ErrorBoxes()[0].first, "a program") << "the application's title";
     EXPECT_EQ(toolkit->ErrorBoxes()[0].second, "Out of paint.");
 }
 

@@ -2,8 +2,8 @@
 // Shift_JIS reading must not split at the wrong place. This binary runs with
 // LC_ALL=ja_JP.SJIS from a locale built for the tests, and fails without it.
 #include "image/CorvaleWzCgCl.h"
-#include "test_support.h"
 #include "rtl/sys_utils.h"
+#include "test_support.h"
 
 #include <clocale>
 #include <filesystem>

@@ -95,7 +95,7 @@ TEST_F(ZoomTest, KeysZoomByWholeFactorsAndTheWindowShowsTheWholePicture) {
     };
     for (const auto& p : presses) {
         Press(p.key, p.ctrl, p.shift);
-        EXPECT_EQ(Form1->Zoom(), p.zoom) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(Form1->View().Zoom(), p.zoom) << "key " << static_cast<int>(p.key);
         EXPECT_EQ(Client(), ClientAt(p.zoom)) << "key " << static_cast<int>(p.key);
         EXPECT_EQ(Form1->ClientWidth(), (Client().first + p.zoom - 1) / p.zoom)
             << "the surface holds the client area at 1x";
@@ -123,7 +123,7 @@ TEST_F(ZoomTest, TheFactorStopsAtSixteenOrWhereTheWindowWouldLeaveTheScreen) {
         Start(dir / "p.cg");
         for (int i = 0; i < 20; ++i)
             Press(Key::Plus);
-        EXPECT_EQ(Form1->Zoom(), row.max_zoom) << row.screen;
+        EXPECT_EQ(Form1->View().Zoom(), row.max_zoom) << row.screen;
         EXPECT_EQ(Client(), ClientAt(row.max_zoom)) << row.screen;
         const host::HeadlessWindow& w = Window();
         EXPECT_GE(w.Left(), row.available.Left) << row.screen;
@@ -141,7 +141,7 @@ TEST_F(ZoomTest, BackAt1xTheWindowHasItsSizeAt1xWhateverHappenedBetween) {
     Press(Key::Plus);
     Window().Resize(700, 300); // the user, while zoomed
     toolkit->ProcessEvents();
-    EXPECT_EQ(Form1->Zoom(), 3);
+    EXPECT_EQ(Form1->View().Zoom(), 3);
     Press(Key::Plus);
     EXPECT_EQ(Client(), ClientAt(4)) << "a new factor sizes the window anew";
     Press('0');
@@ -168,7 +168,8 @@ TEST_F(ZoomTest, CtrlWithTheWheelZoomsOneFactorPerNotch) {
     };
     for (const auto& t : turns) {
         Wheel(t.delta, t.ctrl);
-        EXPECT_EQ(Form1->Zoom(), t.zoom) << "delta " << t.delta << (t.ctrl ? " with Ctrl" : "");
+        EXPECT_EQ(Form1->View().Zoom(), t.zoom)
+            << "delta " << t.delta << (t.ctrl ? " with Ctrl" : "");
         EXPECT_EQ(Client(), ClientAt(t.zoom)) << "delta " << t.delta;
     }
 }
@@ -193,7 +194,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     EXPECT_TRUE(Form1->FullScreen());
     EXPECT_TRUE(w.FullScreen());
     EXPECT_EQ(Client(), std::make_pair(1024, 768)) << "the menu bar hides";
-    EXPECT_EQ(Form1->Zoom(), 5);
+    EXPECT_EQ(Form1->View().Zoom(), 5);
     EXPECT_EQ(w.View(), centred(5));
     Press(Key::Minus);
     EXPECT_EQ(w.View(), centred(4)) << "zoomed by hand";
@@ -202,7 +203,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
     EXPECT_EQ(w.View(), centred(4)) << "a factor chosen by hand stays";
     Press(Key::Plus);
     Press(Key::Plus);
-    EXPECT_EQ(Form1->Zoom(), 5) << "no larger than the screen";
+    EXPECT_EQ(Form1->View().Zoom(), 5) << "no larger than the screen";
     EXPECT_EQ(Client(), std::make_pair(1024, 768));
 
     const struct {
@@ -216,7 +217,7 @@ TEST_F(ZoomTest, FullScreenCentresThePictureAtTheLargestFactorThatFits) {
         Press(p.key);
         EXPECT_EQ(Form1->FullScreen(), p.full_screen) << "key " << static_cast<int>(p.key);
         EXPECT_EQ(w.FullScreen(), p.full_screen) << "key " << static_cast<int>(p.key);
-        EXPECT_EQ(Form1->Zoom(), p.full_screen ? 5 : 2) << "key " << static_cast<int>(p.key);
+        EXPECT_EQ(Form1->View().Zoom(), p.full_screen ? 5 : 2) << "key " << static_cast<int>(p.key);
         if (!p.full_screen) {
             EXPECT_EQ(Rect(w.Left(), w.Top(), w.Left() + w.Width(), w.Top() + w.Height()),
                       windowed);
@@ -240,7 +241,7 @@ TEST_F(ZoomTest, AFailedLoadWhileZoomedFillsTheWholeClientArea) {
         // A valid picture comes back at the same factor.
         EXPECT_TRUE(Form1->LoadImage(dir / "p.cg"));
         toolkit->ProcessEvents();
-        const int k = Form1->Zoom();
+        const int k = Form1->View().Zoom();
         const host::SurfaceView& view = Window().View();
         EXPECT_EQ(ScreenMismatches([&](int x, int y) {
                       const int px = (x - view.left) / k, py = (y - view.top) / k;
@@ -285,7 +286,7 @@ TEST_F(ZoomTest, WithoutAPictureTheFactorStaysAndAPictureThatComesIsShownWhole) 
             Press(Key::Plus);
         if (row.full_screen && row.before > 1) {
             Press('F');
-            while (Form1->Zoom() > row.before)
+            while (Form1->View().Zoom() > row.before)
                 Press(Key::Minus);
         }
         std::filesystem::rename(dir / "p.cg", dir / "p.gone");
@@ -293,19 +294,19 @@ TEST_F(ZoomTest, WithoutAPictureTheFactorStaysAndAPictureThatComesIsShownWhole) 
         toolkit->SetScreen(row.screen.Right, row.screen.Bottom, row.screen);
         if (row.full_screen && row.before == 1)
             Press('F');
-        const int kept = Form1->Zoom();
+        const int kept = Form1->View().Zoom();
         const auto client = Client();
         const host::Surface shown = Window().Screen();
         for (const Key key : row.keys)
             Press(key);
         Wheel(240, true);
-        EXPECT_EQ(Form1->Zoom(), kept) << row.name;
+        EXPECT_EQ(Form1->View().Zoom(), kept) << row.name;
         EXPECT_EQ(Client(), client) << row.name;
         EXPECT_EQ(ScreenMismatches([&](int x, int y) { return shown.Pixel(x, y); }), 0) << row.name;
 
         std::filesystem::rename(dir / "p.gone", dir / "p.cg");
         Press('R');
-        EXPECT_EQ(Form1->Zoom(), row.zoom) << row.name;
+        EXPECT_EQ(Form1->View().Zoom(), row.zoom) << row.name;
         const host::SurfaceView& view = Window().View();
         if (!row.full_screen) {
             EXPECT_EQ(Client(), ClientAt(row.zoom)) << row.name;
@@ -332,7 +333,7 @@ TEST_F(ZoomTest, APictureThatComesBackAfterTheWindowWasMadeSmallerIsShownWhole) 
     EXPECT_FALSE(Form1->LoadImage(dir / "none.cg"));
     EXPECT_TRUE(Form1->LoadImage(dir / "p.cg"));
     toolkit->ProcessEvents();
-    EXPECT_EQ(Form1->Zoom(), 3);
+    EXPECT_EQ(Form1->View().Zoom(), 3);
     EXPECT_EQ(Client(), ClientAt(3));
     Press('0');
     EXPECT_EQ(Client(), ClientAt(1)) << "back at 1x, the size at 1x";
@@ -374,7 +375,7 @@ TEST_F(ZoomTest, OnAScaledScreenBlocksAreWholeDevicePixelsAndTheFactorsThatFitAr
         EXPECT_EQ(blocks_of(row.block_at_1x), 0) << name << ", 1x";
         for (int i = 0; i < 20; ++i)
             Press(Key::Plus);
-        EXPECT_EQ(Form1->Zoom(), row.max_zoom) << name;
+        EXPECT_EQ(Form1->View().Zoom(), row.max_zoom) << name;
         EXPECT_EQ(Window().View().block, row.block_at_max) << name;
         EXPECT_EQ(Client(), row.client_at_max) << name;
         EXPECT_EQ(Window().Screen().Width(),
@@ -394,12 +395,12 @@ TEST_F(ZoomTest, TheFactorStaysWhileSteppingThroughAFolder) {
     Press(Key::Plus);
     Press(Key::Right);
     EXPECT_EQ(Window().Caption(), AnsiString("vavaVA - " + dir / "q.cg"));
-    EXPECT_EQ(Form1->Zoom(), 3);
+    EXPECT_EQ(Form1->View().Zoom(), 3);
     EXPECT_EQ(Client(), ClientAt(3));
     Press('F');
     Press(Key::Left);
     EXPECT_EQ(Window().Caption(), AnsiString("vavaVA - " + dir / "p.cg"));
-    EXPECT_EQ(Form1->Zoom(), 5);
+    EXPECT_EQ(Form1->View().Zoom(), 5);
     EXPECT_TRUE(Form1->FullScreen());
 }
 

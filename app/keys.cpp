@@ -1,0 +1,82 @@
+#include "app/keys.h"
+
+#include "win/messages.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace keys {
+
+namespace {
+
+constexpr TShortCut Ctrl(char key) { return static_cast<TShortCut>(scCtrl | key); }
+
+const std::vector<Row>& Rows() {
+    using enum Command;
+    static const std::vector<Row> rows = {
+        {Next,
+         {VK_RIGHT, VK_NEXT, VK_SPACE},
+         "Right, Page Down, Space",
+         "the next picture in the folder"},
+        {Previous,
+         {VK_LEFT, VK_PRIOR, VK_BACK},
+         "Left, Page Up, Backspace",
+         "the previous picture in the folder"},
+        {First, {VK_HOME}, "Home", "the first picture in the folder"},
+        {Last, {VK_END}, "End", "the last picture in the folder"},
+        {ZoomIn, {VK_OEM_PLUS, VK_ADD}, "+, =, keypad +", "zoom in by one whole factor"},
+        {ZoomOut, {VK_OEM_MINUS, VK_SUBTRACT}, "-, keypad -", "zoom out by one factor"},
+        {ActualSize, {'0'}, "0", "back to the picture's own size"},
+        {WheelZoom, {}, "Ctrl+wheel", "zoom in (up) or out (down), one factor per notch"},
+        {ToggleFullScreen, {'F', VK_F11}, "f, F11", "full screen, or back to the window"},
+        {LeaveFullScreen, {VK_ESCAPE}, "Escape", "leave full screen"},
+        {Copy, {Ctrl('C')}, "Ctrl+C", "copy the picture to the clipboard"},
+        {Reload, {'R'}, "r", "show the pair again as it now is on disk"},
+        {Open, {Ctrl('O')}, "Ctrl+O", "open another pair", true},
+        {Exit, {Ctrl('Q')}, "Ctrl+Q", "end the viewer", true},
+    };
+    return rows;
+}
+
+} // namespace
+
+std::span<const Row> Table() { return Rows(); }
+
+std::optional<Command> CommandOf(WORD key, TShiftState shift) {
+    // Keys with Alt, or with Ctrl and another modifier, belong to shortcuts
+    // that are not ours.
+    TShortCut pressed = key;
+    if (shift.Contains(ssAlt))
+        return std::nullopt;
+    if (shift.Contains(ssCtrl)) {
+        if (shift != TShiftState{ssCtrl})
+            return std::nullopt;
+        pressed |= scCtrl;
+    }
+    for (const Row& row : Rows())
+        if (!row.menu && std::find(row.keys.begin(), row.keys.end(), pressed) != row.keys.end())
+            return row.command;
+    return std::nullopt;
+}
+
+TShortCut MenuShortCut(Command command) {
+    for (const Row& row : Rows())
+        if (row.menu && row.command == command)
+            return row.keys.front();
+    throw std::logic_error("no menu row for the command");
+}
+
+std::string HelpText() {
+    std::size_t column = 0;
+    for (const Row& row : Rows())
+        column = std::max(column, std::string(row.names).size());
+    std::string text = "Keys:\n";
+    for (const Row& row : Rows()) {
+        std::string line = "  " + std::string(row.names);
+        line.resize(2 + column + 3, ' ');
+        text += line + row.what + "\n";
+    }
+    return text;
+}
+
+} // namespace keys

@@ -1,0 +1,56 @@
+// The viewer's keys, in one table: the form's key handling and the text of
+// --help come from it; the menu's shortcuts in the form resource, the README
+// and the manual page are held to it by tests.
+#pragma once
+
+#include "vcl/classes.h"
+#include "vcl/menus.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace keys {
+
+enum class Command {
+    Next,
+    Previous,
+    First,
+    Last,
+    ZoomIn,
+    ZoomOut,
+    ActualSize,
+    WheelZoom,
+    ToggleFullScreen,
+    LeaveFullScreen,
+    Copy,
+    Reload,
+    Open,
+    Exit,
+};
+
+struct Row {
+    Command command;
+    // The keys, as shortcuts: one with scCtrl takes Ctrl alone; one without
+    // takes the key with or without Shift ('+' is Shift with '='), never
+    // with Ctrl or Alt. Empty where no key does it (the wheel).
+    std::vector<TShortCut> keys;
+    // As the help, the README and the manual page name them.
+    const char* names;
+    const char* what;
+    // Whose the keys are: the menu's items take their shortcuts themselves.
+    bool menu = false;
+};
+
+std::span<const Row> Table();
+
+// The command, of the form's own, that a key with those modifiers gives.
+std::optional<Command> CommandOf(WORD key, TShiftState shift);
+// The shortcut of a menu's command.
+TShortCut MenuShortCut(Command command);
+
+// The "Keys:" part of --help, one line a row, names padded to one column.
+std::string HelpText();
+
+} // namespace keys
