@@ -75,13 +75,7 @@ std::vector<std::string> linked_folders(std::string_view path) {
     return links;
 }
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const std::string& path) {
+FileIdentity identity_of(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
         return {};
@@ -155,10 +149,9 @@ int FileChanges::add(std::map<int, Spot>& spots, const std::string& path, std::u
     auto [at, made] = spots.try_emplace(wd);
     Spot& spot = at->second;
     if (made) {
-        const Identity identity = identity_of(path);
+        const FileIdentity identity = identity_of(path);
         spot.path = path;
-        spot.device = identity.device;
-        spot.inode = identity.inode;
+        spot.identity = identity;
     } else if ((spot.mask | mask) != spot.mask) {
         // One inode under two names: the call above replaced the mask the
         // first asked for.
@@ -235,7 +228,7 @@ void FileChanges::rewatch() {
 
 bool FileChanges::moved_on() const {
     for (const auto& [wd, spot] : spots_)
-        if (identity_of(spot.path) != Identity{spot.device, spot.inode})
+        if (identity_of(spot.path) != spot.identity)
             return true;
     return false;
 }
