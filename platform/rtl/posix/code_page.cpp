@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <langinfo.h>
+#include <string>
 
 namespace host {
 
@@ -28,12 +29,46 @@ std::string DisplayCharset() {
     return charset;
 }
 
+namespace {
+
+// A decoder from one code set, kept for the next call on this thread: names
+// are decoded one by one, up to one a comparison while a folder is sorted,
+// and opening a decoder costs more than most names take to decode.
+class Decoder {
+public:
+    ~Decoder() { close(); }
+    // Null when neither the code set nor UTF-8 can be decoded.
+    iconv_t For(const char* charset) {
+        if (cd_ == invalid() || charset_ != charset) {
+            close();
+            charset_ = charset;
+            cd_ = ::iconv_open("UTF-8", charset);
+            if (cd_ == invalid())
+                cd_ = ::iconv_open("UTF-8", "UTF-8");
+        } else {
+            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr); // a fresh start
+        }
+        return cd_ == invalid() ? nullptr : cd_;
+    }
+
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    void close() {
+        if (cd_ != invalid())
+            ::iconv_close(cd_);
+        cd_ = invalid();
+    }
+    std::string charset_;
+    iconv_t cd_ = invalid();
+};
+
+} // namespace
+
 std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    iconv_t cd = ::iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        cd = ::iconv_open("UTF-8", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    thread_local Decoder decoder;
+    iconv_t cd = decoder.For(charset);
+    if (cd == nullptr)
         return std::string(bytes);
     std::string text;
     char* in = const_cast<char*>(bytes.data());
@@ -53,7 +88,6 @@ std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
             ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    ::iconv_close(cd);
     return text;
 }
 
