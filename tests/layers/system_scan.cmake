@@ -1,8 +1,9 @@
 # Fails when a source under one of FOLDERS (a list, relative to ROOT) reaches
 # the operating system itself: its headers, or the calls and types that
 # only a system's own files should use. The run-time part's posix/ and
-# win32/ files stand between the viewer and the system.
-#   cmake -DROOT=... -DFOLDERS=app;image -P system_scan.cmake
+# win32/ files stand between the viewer and the system; EXCEPT names such
+# folders, whose files are left out.
+#   cmake -DROOT=... -DFOLDERS=app;image [-DEXCEPT=posix;win32] -P system_scan.cmake
 cmake_minimum_required(VERSION 3.20)
 set(headers "dirent\\.h|unistd\\.h|fcntl\\.h|iconv\\.h|langinfo\\.h|sys/[^>\"]*")
 set(word_before "(^|[^A-Za-z0-9_])")
@@ -15,6 +16,15 @@ set(found "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
   foreach(source IN LISTS sources)
+    set(left_out FALSE)
+    foreach(except IN LISTS EXCEPT)
+      if(source MATCHES "/${except}/")
+        set(left_out TRUE)
+      endif()
+    endforeach()
+    if(left_out)
+      continue()
+    endif()
     # One list element a line: the characters that lists treat as their
     # own stand aside first.
     file(READ "${source}" text)
