@@ -1,8 +1,10 @@
 #include "app/fmwzcgcl.h"
 
 #include "app/keys.h"
+#include "app/step_order.h"
 #include "image/pair_format.h"
 #include "rtl/code_page.h"
+#include "rtl/file_path.h"
 #include "vcl/clipbrd.h"
 #include "win/shell.h"
 
@@ -159,12 +161,12 @@ void TForm1::TakeSteps() {
     folder_order::PendingSteps steps;
     std::swap(steps, FSteps);
     const std::string last = FLastPath.str();
-    const std::string folder(folder_order::FolderOf(last));
+    const std::string folder(host::FolderPart(last));
     // Every name of a pair loads the pixel file the loader finds for it, and
     // the listing names the pair by that file alone: "A1.cg" given for
     // "A1.CG", or "C.CG" given beside "C.cg", is at that one place.
-    const std::string derived(folder_order::NameOf(ChangeFileExt(FLastPath, ".cg").str()));
-    const host::PairListing* pairs = nullptr;
+    const std::string derived(host::NamePart(ChangeFileExt(FLastPath, ".cg").str()));
+    const pair_format::PairListing* pairs = nullptr;
     std::string current;
     std::optional<folder_order::Route> route;
     // A press counts only pairs that a look at their files finds valid. A
@@ -212,7 +214,7 @@ bool TForm1::TryStep(const std::string& folder, const std::string& current,
     // the one way any picture is, and only once, its files where the
     // listing found them.
     const AnsiString path(folder + name);
-    const host::PairListing* pairs = FPairs.Last();
+    const pair_format::PairListing* pairs = FPairs.Last();
     const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
     auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
                          : std::make_unique<CorvaleWzCgCl>(path);

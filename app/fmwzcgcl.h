@@ -2,7 +2,8 @@
 // picture pair (its components and properties come from fmwzcgcl.dfm).
 #pragma once
 
-#include "app/folder_order.h"
+#include "app/folder_pairs.h"
+#include "app/pending_steps.h"
 #include "app/picture_view.h"
 #include "image/CorvaleWzCgCl.h"
 #include "vcl/dialogs.h"

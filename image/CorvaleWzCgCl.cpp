@@ -1,6 +1,6 @@
 #include "image/CorvaleWzCgCl.h"
 
-#include "rtl/folder_listing.h"
+#include "image/pair_file_resolver.h"
 #include "rtl/regular_file_stream.h"
 #include "rtl/sys_utils.h"
 
@@ -49,7 +49,7 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     // Without a listing a name is first opened as it is: one that opens is
     // the name the resolver would give, as it gives any name that exists,
     // and the status query it would make is spared.
-    host::PairFileResolver files(listing);
+    pair_format::PairFileResolver files(listing);
     // Opens a file of the pair and returns the name it was found by.
     const auto open_file = [&](std::optional<host::RegularFileStream>& stream,
                                const std::string& name) -> std::string {

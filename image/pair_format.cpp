@@ -1,13 +1,10 @@
 #include "image/pair_format.h"
 
-#include "rtl/folder_listing.h"
+#include "image/pair_file_resolver.h"
+#include "rtl/file_system.h"
 #include "rtl/sys_utils.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pair_format {
 
@@ -31,6 +28,8 @@ std::vector<unsigned char> ColourFile(std::span<const unsigned> words) {
 
 namespace {
 
+using host::FileStatus;
+
 // One file of the pair: its size when it is a regular file, else the problem.
 std::optional<std::uint64_t> examine(const char* what, const std::string& name,
                                      std::string& problems) {
@@ -39,26 +38,30 @@ std::optional<std::uint64_t> examine(const char* what, const std::string& name,
             problems += "; ";
         problems += std::string(what) + " " + name + " " + problem;
     };
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
-        add(errno == ENOENT ? "is missing"
-                            : std::string("cannot be examined: ") + std::strerror(errno));
+    const FileStatus status = host::StatusOf(name);
+    switch (status.kind) {
+    case FileStatus::Kind::Missing:
+        add("is missing");
         return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    case FileStatus::Kind::Unknown:
+        add("cannot be examined: " + status.why);
+        return std::nullopt;
+    case FileStatus::Kind::Other:
         add("is not a regular file");
         return std::nullopt;
+    case FileStatus::Kind::Regular:
+        break;
     }
-    if (::access(name.c_str(), R_OK) != 0)
-        add(std::string("cannot be read: ") + std::strerror(errno));
-    return static_cast<std::uint64_t>(st.st_size);
+    if (const std::string why = host::WhyNotReadable(name); !why.empty())
+        add("cannot be read: " + why);
+    return status.size;
 }
 
 // What the loader needs of a file of the pair, given its size when it is a
 // regular file: that we may read it, and pixels of exactly the picture's size.
 bool usable(std::optional<std::uint64_t> regular_size, bool pixels, const std::string& name) {
     return regular_size && (!pixels || *regular_size == kPixelBytes) &&
-           ::access(name.c_str(), R_OK) == 0;
+           host::WhyNotReadable(name).empty();
 }
 
 } // namespace
@@ -66,12 +69,11 @@ bool usable(std::optional<std::uint64_t> regular_size, bool pixels, const std::s
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name) {
     bool missing = false;
     const auto look = [&](const std::string& name, bool pixels) {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) != 0) {
-            missing = errno == ENOENT;
-            return false;
-        }
-        return usable(S_ISREG(st.st_mode) ? std::optional<std::uint64_t>(st.st_size) : std::nullopt,
+        const FileStatus status = host::StatusOf(name);
+        missing = status.kind == FileStatus::Kind::Missing;
+        return usable(status.kind == FileStatus::Kind::Regular
+                          ? std::optional<std::uint64_t>(status.size)
+                          : std::nullopt,
                       pixels, name);
     };
     if (look(pixel_name, true) && look(colour_name, false))
@@ -81,7 +83,7 @@ PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_nam
 
 PairFacts ExaminePair(const std::string& path, const host::FolderListing* listing) {
     PairFacts facts;
-    host::PairFileResolver files(listing);
+    PairFileResolver files(listing);
     facts.colour_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cl").str());
     facts.pixel_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cg").str());
     facts.colour_bytes = examine("colour file", facts.colour_name, facts.problems);

@@ -1,5 +1,7 @@
 #include "qt/qt_open_dialog.h"
 
+#include "rtl/file_path.h"
+#include "rtl/natural_order.h"
 #include "rtl/sys_utils.h"
 
 #include <QAbstractButton>
@@ -56,12 +58,9 @@ std::string join(const std::string& folder, std::string_view name) {
     return path;
 }
 
-std::string parent_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
+std::string parent_of(const std::string& path) { return std::string(FolderToOpen(path)); }
 
-std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string name_of(const std::string& path) { return std::string(NamePart(path)); }
 
 std::string current_folder() {
     char* cwd = ::getcwd(nullptr, 0);
@@ -211,44 +210,7 @@ std::optional<std::string> only_entry_shown_as(const std::string& folder, const 
 
 // --- Order and filter, over the names as shown. ---
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Runs of digits by value (pic2 before pic10), ASCII letters without regard
-// to case, every other byte as it is.
-int compare_natural(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (is_digit(a[i]) && is_digit(b[j])) {
-            while (i < a.size() && a[i] == '0')
-                ++i;
-            while (j < b.size() && b[j] == '0')
-                ++j;
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && is_digit(a[ie]))
-                ++ie;
-            while (je < b.size() && is_digit(b[je]))
-                ++je;
-            if (ie - i != je - j)
-                return ie - i < je - j ? -1 : 1;
-            if (const int c = a.substr(i, ie - i).compare(b.substr(j, je - j)); c != 0)
-                return c;
-            i = ie;
-            j = je;
-            continue;
-        }
-        const auto ca = static_cast<unsigned char>(fold(a[i]));
-        const auto cb = static_cast<unsigned char>(fold(b[j]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    return j < b.size() ? -1 : 0;
-}
 
 std::size_t next_character(std::string_view s, std::size_t i) {
     ++i;
@@ -372,8 +334,7 @@ std::optional<Listing> read_folder(const std::string& folder,
                           throw Abandoned{};
                       if (a.folder != b.folder)
                           return a.folder;
-                      const int c = compare_natural(a.shown, b.shown);
-                      return c != 0 ? c < 0 : a.name < b.name;
+                      return NaturalLess(a.name, a.shown, b.name, b.shown);
                   });
     } catch (const Abandoned&) {
         return std::nullopt;

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <iconv.h>
-#include <langinfo.h>
 
 namespace host {
 
@@ -27,37 +24,6 @@ CodePage CodePageFromCharset(std::string_view charset) {
         upper == "MSKANJI")
         return CodePage::Cp932;
     return CodePage::SingleByte;
-}
-
-CodePage SystemCodePage() { return CodePageFromCharset(nl_langinfo(CODESET)); }
-
-std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    iconv_t cd = ::iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        cd = ::iconv_open("UTF-8", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(bytes);
-    std::string text;
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char buffer[256];
-    while (in_left > 0) {
-        char* out = buffer;
-        std::size_t out_left = sizeof buffer;
-        const std::size_t done = ::iconv(cd, &in, &in_left, &out, &out_left);
-        text.append(buffer, static_cast<std::size_t>(out - buffer));
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // Not a character here, or cut short at the end: one byte shown
-            // as the replacement, and decoding starts afresh after it.
-            text += kReplacement;
-            ++in;
-            --in_left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    ::iconv_close(cd);
-    return text;
 }
 
 std::string ShowableText(std::string_view utf8) {
@@ -139,23 +105,17 @@ std::string EscapedForTerminal(std::string_view text) {
     return out;
 }
 
+std::size_t NextCharacter(std::string_view bytes, std::size_t i, CodePage code_page) {
+    // A lead byte followed by no valid second byte (a name in another
+    // encoding) is a character of its own.
+    if (code_page == CodePage::Cp932 && IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) &&
+        i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1])))
+        return i + 2;
+    return i + 1;
+}
+
 std::string TextForDisplay(std::string_view bytes) {
-    const std::string charset = nl_langinfo(CODESET);
-    switch (CodePageFromCharset(charset)) {
-    case CodePage::Cp932:
-        // glibc's SHIFT_JIS shows 0x5C as a yen sign; the code page that
-        // ChangeFileExt assumes shows a backslash.
-        return ShowableText(DecodeToUtf8(bytes, "CP932"));
-    case CodePage::Utf8:
-        return ShowableText(DecodeToUtf8(bytes, "UTF-8"));
-    case CodePage::SingleByte:
-        break;
-    }
-    // The C locale's ASCII would show every other byte as U+FFFD; names are
-    // UTF-8 there nearly always, and the toolkit reads them so too.
-    if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII")
-        return ShowableText(DecodeToUtf8(bytes, "UTF-8"));
-    return ShowableText(DecodeToUtf8(bytes, charset.c_str()));
+    return ShowableText(DecodeToUtf8(bytes, DisplayCharset().c_str()));
 }
 
 } // namespace host

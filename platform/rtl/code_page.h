@@ -2,6 +2,7 @@
 // double-byte characters are, and how bytes in it are shown as text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,13 @@ std::string ShowableText(std::string_view utf8);
 // (U+0080 to U+009F): \302\233. Other bytes pass as they are.
 std::string EscapedForTerminal(std::string_view text);
 
-// Bytes in the system code page as UTF-8 text to show: CP932 when the
-// locale's code set is Shift_JIS (as ChangeFileExt reads it), else the
-// locale's own code set; then made showable.
+// The code set names in the system code page are shown from, for
+// DecodeToUtf8: CP932 when the locale's code set is Shift_JIS (as
+// ChangeFileExt reads it), else the locale's own code set.
+std::string DisplayCharset();
+
+// Bytes in the system code page as UTF-8 text to show: decoded from
+// DisplayCharset, then made showable.
 std::string TextForDisplay(std::string_view bytes);
 
 // Appends the UTF-8 form of the code point (at most U+10FFFF; the caller
@@ -43,5 +48,9 @@ void AppendUtf8(std::string& out, char32_t code_point);
 // A lead byte of a CP932 double-byte character, and a byte that can follow one.
 bool IsCp932LeadByte(unsigned char b);
 bool IsCp932TrailByte(unsigned char b);
+
+// Where the character that starts at byte i of bytes ends: after its second
+// byte when it is a double-byte character of code_page.
+std::size_t NextCharacter(std::string_view bytes, std::size_t i, CodePage code_page);
 
 } // namespace host

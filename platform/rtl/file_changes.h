@@ -7,11 +7,12 @@
 // and that is watched as well. Watching reads.
 #pragma once
 
+#include "rtl/file_system.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace host {
@@ -47,8 +48,7 @@ private:
     struct Spot {
         std::string path;
         std::uint32_t mask = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
+        FileIdentity identity;
         bool contents = false;
         std::set<std::string, std::less<>> names;
         // Folders on the way to a watched name that are not there.

@@ -9,12 +9,12 @@
 
 namespace host {
 
-// Reads a file descriptor through a buffer large enough for a whole pixel
-// file, so that one read(2) brings it in; a request of 4 KiB or more (the
-// loader's for a whole pixel file) is read straight into the caller's memory.
+// Reads a file descriptor through a buffer of the size its reader asks for,
+// so that one read(2) brings in a file that fits; a request of 4 KiB or more
+// is read straight into the caller's memory.
 class FileReadBuffer final : public std::streambuf {
 public:
-    explicit FileReadBuffer(int fd) : fd_(fd) {}
+    FileReadBuffer(int fd, std::size_t buffer_bytes);
     ~FileReadBuffer() override;
     FileReadBuffer(const FileReadBuffer&) = delete;
     FileReadBuffer& operator=(const FileReadBuffer&) = delete;
@@ -29,7 +29,8 @@ private:
 
     int fd_;
     bool at_end_ = false;
-    char buffer_[16384];
+    std::unique_ptr<char[]> buffer_;
+    std::size_t buffer_bytes_;
 };
 
 // Opening a FIFO for reading blocks until a writer comes, and a stream opens
@@ -38,7 +39,9 @@ private:
 // check and the open cannot slip through.
 class RegularFileStream : public std::istream {
 public:
-    explicit RegularFileStream(const char* path);
+    // buffer_bytes: what one read(2) brings in for small reads.
+    explicit RegularFileStream(const char* path, std::size_t buffer_bytes = kDefaultBufferBytes);
+    static constexpr std::size_t kDefaultBufferBytes = 16384;
     ~RegularFileStream() override;
 
     bool is_open() const { return buffer_ != nullptr; }

@@ -33,18 +33,14 @@ namespace host {
 
 std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage code_page) {
     // Scan forward so that the second byte of a double-byte character is
-    // stepped over with its lead byte and never taken for a delimiter. A lead
-    // byte followed by no valid second byte (a name in another encoding) is
-    // a character of its own, so a '.' or '/' after it still counts.
+    // stepped over with its lead byte and never taken for a delimiter.
     std::size_t last_delimiter = std::string_view::npos;
     std::size_t last_dot = std::string_view::npos;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (code_page == CodePage::Cp932 && IsCp932LeadByte(b) && i + 1 < name.size() &&
-            IsCp932TrailByte(static_cast<unsigned char>(name[i + 1]))) {
-            ++i;
+    for (std::size_t i = 0, next = 0; i < name.size(); i = next) {
+        next = NextCharacter(name, i, code_page);
+        if (next > i + 1)
             continue;
-        }
+        const auto b = static_cast<unsigned char>(name[i]);
         if (b == '.')
             last_dot = i;
         else if (b == '\\' || b == ':' || b == '/')

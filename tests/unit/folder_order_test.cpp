@@ -1,5 +1,7 @@
 // The order of a folder's pictures and where a step lands in it.
-#include "app/folder_order.h"
+#include "app/folder_pairs.h"
+#include "app/pending_steps.h"
+#include "app/step_order.h"
 
 #include "test_support.h"
 
@@ -30,21 +32,6 @@ std::vector<Step> Join(const std::vector<std::vector<Step>>& parts) {
     for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
-}
-
-TEST(FolderOrder, SortsAsAFileManagerDoes) {
-    // Each name sorts before the next.
-    const std::vector<std::string> sorted = {
-        "01_02.cg", "1_3.cg",   "a.cg",      "Pic.cg",    "pic1.cg",        "pic02.cg",   "pic2.cg",
-        "PIC3.cg",  "pic10.cg", "pic10a.cg", "pic100.cg", "pic\xC3\xA9.cg", "pic\xFF.cg", "z.cg",
-    };
-    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
-        EXPECT_TRUE(folder_order::NaturalLess(sorted[i], sorted[i + 1]))
-            << sorted[i] << " < " << sorted[i + 1];
-        EXPECT_FALSE(folder_order::NaturalLess(sorted[i + 1], sorted[i]))
-            << sorted[i + 1] << " < " << sorted[i];
-    }
-    EXPECT_FALSE(folder_order::NaturalLess("pic2.cg", "pic2.cg"));
 }
 
 TEST(FolderOrder, AStepTriesTheNamesBeyondTheCurrentOneNearestFirst) {
@@ -295,14 +282,6 @@ TEST(FolderOrder, AFolderIsReadAgainOnlyWhenItMayHaveChanged) {
     }
     folder_order::FolderPairs pairs;
     EXPECT_EQ(pairs.Read("/no/such/folder/"), nullptr);
-}
-
-TEST(FolderOrder, PathsSplitAtTheirLastSlash) {
-    EXPECT_EQ(folder_order::FolderOf("/a/b.c/pic.cg"), "/a/b.c/");
-    EXPECT_EQ(folder_order::NameOf("/a/b.c/pic.cg"), "pic.cg");
-    EXPECT_EQ(folder_order::FolderOf("pic.cg"), "");
-    EXPECT_EQ(folder_order::NameOf("pic.cg"), "pic.cg");
-    EXPECT_EQ(folder_order::FolderOf("/pic.cg"), "/");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A folder's pairs as PairListing finds them in one pass must be the pairs
 // the loader finds one name at a time, case variants and all.
-#include "rtl/folder_listing.h"
+#include "image/pair_file_resolver.h"
+#include "image/pair_listing.h"
 
 #include "image/CorvaleWzCgCl.h"
 #include "test_support.h"
@@ -62,7 +63,7 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
                 test::WriteFile(dir / name,
                                 host::HasExtension(name, "g") ? PixelFile() : ColourFile());
         }
-        const auto pairs = host::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+        const auto pairs = pair_format::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
         ASSERT_TRUE(pairs) << what;
         std::size_t pixel_files = 0;
         for (std::string name : names) {
@@ -86,7 +87,7 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
                 << name << " in " << what;
             // And the pixel file as derived resolves where the loader's resolver says.
             const std::string derived = name.substr(0, name.size() - 3) + ".cg";
-            host::PairFileResolver resolver;
+            pair_format::PairFileResolver resolver;
             const std::string resolved = resolver.Resolve(dir / derived);
             EXPECT_EQ(std::string(pairs->Resolve(derived).value_or(derived)),
                       resolved.substr(resolved.rfind('/') + 1))
@@ -98,9 +99,9 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
 
 TEST_F(PairListingTest, AFolderThatCannotBeReadHasNoListing) {
     const test::TempDir dir;
-    EXPECT_FALSE(host::PairListing::Read(dir / "none/", ".cg", ".cl"));
+    EXPECT_FALSE(pair_format::PairListing::Read(dir / "none/", ".cg", ".cl"));
     test::WriteFile(dir / "file", {1});
-    EXPECT_FALSE(host::PairListing::Read(dir / "file/", ".cg", ".cl"));
+    EXPECT_FALSE(pair_format::PairListing::Read(dir / "file/", ".cg", ".cl"));
 }
 
 TEST_F(PairListingTest, ManyNamesFormManyPairs) {
@@ -114,7 +115,7 @@ TEST_F(PairListingTest, ManyNamesFormManyPairs) {
         if (i % 2 == 0)
             fs::create_hard_link(dir / "m.cl", base + ".cl");
     }
-    const auto pairs = host::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+    const auto pairs = pair_format::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
     ASSERT_TRUE(pairs);
     EXPECT_EQ(pairs->Names().size(), 1501u); // the even ones, and m
     for (int i = 0; i < 3000; i += 7) {

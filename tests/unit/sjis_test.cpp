@@ -2,6 +2,8 @@
 // Shift_JIS reading must not split at the wrong place. This binary runs with
 // LC_ALL=ja_JP.SJIS from a locale built for the tests, and fails without it.
 #include "image/CorvaleWzCgCl.h"
+#include "natural_order_check.h"
+#include "rtl/natural_order.h"
 #include "rtl/sys_utils.h"
 #include "test_support.h"
 
@@ -53,6 +55,34 @@ TEST_F(ShiftJisTest, CaptionsShowTheLocalesCharacters) {
     EXPECT_EQ(host::TextForDisplay("\x95\x5C.cg"), "\u8868.cg");
     EXPECT_EQ(host::TextForDisplay("\xE5\x86\x99"), "\u8700\uFFFD")
         << "E5 86 is a character here; 99 with nothing after it is not";
+}
+
+TEST_F(ShiftJisTest, NamesSortByTheirCharactersNotTheirBytes) {
+    // Each name sorts before the next, as the Open dialog lists them and the
+    // keys step through them. By bytes, the second byte 0x41 of the first
+    // would fold as an 'A' and it would come after the second, and the
+    // full-width A (0x82 0x60) would come before the kanji (0x88 0x9F).
+    const std::vector<std::string> sorted = {
+        "\x83\x41"
+        "2.cg", // U+30A2 KATAKANA A
+        "\x83\x61"
+        "1.cg",        // U+30E3 KATAKANA SMALL YA
+        "\x88\x9F.cg", // U+4E9C, a kanji
+        "\x82\x60.cg", // U+FF21 FULLWIDTH A
+        "\xB1.cg",     // U+FF71 HALFWIDTH KATAKANA A
+    };
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+        EXPECT_TRUE(host::NaturalLess(sorted[i], sorted[i + 1])) << i;
+        EXPECT_FALSE(host::NaturalLess(sorted[i + 1], sorted[i])) << i;
+    }
+}
+
+TEST_F(ShiftJisTest, TheNamesBytesGiveTheOrderOfTheirShownText) {
+    // Lead bytes, second bytes that look like ASCII, and the backslash and '~',
+    // which some readings of Shift_JIS show otherwise.
+    const std::string alphabet[] = {"a",    "A",    "1",        "2",    "\\",   "~",   "\x83",
+                                    "\x41", "\x61", "\x88\x9F", "\xB1", "\x01", "\xFC"};
+    test::ExpectBytesDecideAsShownTextDoes(alphabet);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "image/CorvaleWzCgCl.h"
 #include "image/pair_format.h"
 #include "rtl/code_page.h"
+#include "rtl/file_path.h"
 #include "rtl/folder_listing.h"
 #include "rtl/sys_utils.h"
 
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <dirent.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -100,19 +100,14 @@ std::string png_name_for(const std::string& pair) {
     return ChangeFileExt(AnsiString(pair), ".png").str();
 }
 
-std::string file_name(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 struct PixelFile {
     fs::path path;
     std::shared_ptr<const host::FolderListing> listing;
 };
 
 bool is_folder(const fs::path& folder, const host::FolderListing::Entry& entry, bool follow) {
-    if (entry.type != DT_UNKNOWN && (entry.type != DT_LNK || !follow))
-        return entry.type == DT_DIR;
+    if (entry.type != host::EntryKind::Unknown && (entry.type != host::EntryKind::Link || !follow))
+        return entry.type == host::EntryKind::Folder;
     struct stat st {};
     const std::string path = (folder / entry.name).string();
     return (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 &&
@@ -335,7 +330,7 @@ int RunExport(std::span<const std::string> args) {
                    std::shared_ptr<const host::FolderListing> listing) {
         Job job{pair, png_name_for(pair), {}, 0, 0, std::move(listing)};
         if (out_dir)
-            job.output = (*out_dir / out_subdir / file_name(job.output)).string();
+            job.output = (*out_dir / out_subdir / std::string(host::NamePart(job.output))).string();
         jobs.push_back(std::move(job));
     };
     bool failed = false;

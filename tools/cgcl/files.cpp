@@ -1,5 +1,7 @@
 #include "cgcl/files.h"
 
+#include "rtl/file_path.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,13 +24,6 @@ namespace {
 std::string system_error(int code) { return std::strerror(code); }
 
 constexpr const char* kExists = "it exists (use --force to replace it)";
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The names this process has made and not yet given up: hidden temporaries
 // and final names reserved for an instant, removed on a signal under the one
@@ -141,7 +136,7 @@ std::string StagedFile::temporary_name() const {
     // counts it (bytes on ext4, UTF-16 units on exFAT); the final name alone
     // decides whether a file can be had. Named after cgcl, so that a stray
     // one is recognisable.
-    std::string name = folder_of(path_);
+    std::string name(host::FolderToOpen(path_));
     name += "/.cgcl-";
     name += std::to_string(::getpid());
     name += '-';
@@ -157,7 +152,8 @@ bool StagedFile::Write(const std::string& path, std::span<const unsigned char> b
     path_ = path;
     // A file with no name until it is complete: nothing can see it half
     // written, and the folder changes once, when it gets its name.
-    fd_ = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(std::string(host::FolderToOpen(path)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                 0666);
     // It gets its name through /proc; without /proc it could get none.
     static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
     if (fd_ >= 0 && !have_proc) {
@@ -328,8 +324,6 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0)
         ::close(fd_);
 }
-
-std::string FolderPart(const std::string& path) { return folder_of(path); }
 
 std::optional<std::string> NotReplaceable(const std::string& path) {
     struct stat st {};

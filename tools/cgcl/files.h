@@ -59,9 +59,6 @@ private:
     int fd_ = -1;
 };
 
-// The folder part of a path: "." for a bare name.
-std::string FolderPart(const std::string& path);
-
 // Whether anything, even a dangling link, has this name.
 bool Exists(const std::string& path);
 

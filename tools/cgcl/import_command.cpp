@@ -5,6 +5,7 @@
 #include "cgcl/pairs.h"
 
 #include "image/pair_format.h"
+#include "rtl/file_path.h"
 #include "rtl/sys_utils.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ int RunImport(std::span<const std::string> args) {
     // Two imports to one base, at once, must not leave one's colours beside
     // the other's pixels. A folder that cannot be opened for the lock is
     // still written into.
-    const FolderLock lock(FolderPart(cl_name));
+    const FolderLock lock(std::string(host::FolderToOpen(cl_name)));
     const bool cl_existed = Exists(cl_name);
     if (!cl.Commit(force, error)) {
         Complain(cl_name + ": " + error + "; nothing was written");

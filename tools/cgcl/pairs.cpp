@@ -1,6 +1,7 @@
 #include "cgcl/pairs.h"
 
 #include "image/CorvaleWzCgCl.h"
+#include "rtl/file_path.h"
 
 #include "rtl/sys_utils.h"
 

@@ -1,110 +1,12 @@
-#include "app/folder_order.h"
+#include "app/pending_steps.h"
+
+#include "rtl/natural_order.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace folder_order {
 
-namespace {
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-int compare_natural(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[j]);
-        if (is_digit(ca) && is_digit(cb)) {
-            // Numbers by value: leading zeros dropped, then the longer one is
-            // larger, and numbers of one length compare digit by digit.
-            while (i < a.size() && a[i] == '0')
-                ++i;
-            while (j < b.size() && b[j] == '0')
-                ++j;
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && is_digit(static_cast<unsigned char>(a[ie])))
-                ++ie;
-            while (je < b.size() && is_digit(static_cast<unsigned char>(b[je])))
-                ++je;
-            if (ie - i != je - j)
-                return ie - i < je - j ? -1 : 1;
-            if (const int c = a.substr(i, ie - i).compare(b.substr(j, je - j)); c != 0)
-                return c < 0 ? -1 : 1;
-            i = ie;
-            j = je;
-            continue;
-        }
-        if (fold(ca) != fold(cb))
-            return fold(ca) < fold(cb) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    return j < b.size() ? -1 : 0;
-}
-
-} // namespace
-
-bool NaturalLess(std::string_view a, std::string_view b) {
-    const int c = compare_natural(a, b);
-    // Names alike but for case or leading zeros still have one order.
-    return c != 0 ? c < 0 : a < b;
-}
-
-std::string_view FolderOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-}
-
-std::string_view NameOf(std::string_view path) { return path.substr(FolderOf(path).size()); }
-
-namespace {
-
-bool later(std::string_view a, std::string_view b, bool ascending) {
-    return ascending ? NaturalLess(b, a) : NaturalLess(a, b);
-}
-
-} // namespace
-
-StepOrder::StepOrder(std::vector<std::string> names, std::string_view current, Step step)
-    : StepOrder(std::vector<std::string_view>(names.begin(), names.end()), current, step) {
-    // The views point into the strings' own buffers, which a move keeps
-    // (short strings too: the vector's storage moves as a whole).
-    owned_ = std::move(names);
-}
-
-StepOrder::StepOrder(std::vector<std::string_view> names, std::string_view current, Step step)
-    : heap_(std::move(names)), ascending_(step == Step::Next || step == Step::First) {
-    if (step == Step::Next)
-        std::erase_if(heap_, [&](std::string_view n) { return !NaturalLess(current, n); });
-    else if (step == Step::Previous)
-        std::erase_if(heap_, [&](std::string_view n) { return !NaturalLess(n, current); });
-}
-
-std::optional<std::string> StepOrder::Next() {
-    if (heap_.empty())
-        return std::nullopt;
-    const auto comes_later = [this](std::string_view a, std::string_view b) {
-        return later(a, b, ascending_);
-    };
-    if (taken_ == 0) {
-        // Most steps end at the first name: one pass finds it, and the heap
-        // is built only when more are asked for.
-        std::iter_swap(std::max_element(heap_.begin(), heap_.end(), comes_later), heap_.end() - 1);
-    } else {
-        if (taken_ == 1)
-            std::make_heap(heap_.begin(), heap_.end(), comes_later);
-        std::pop_heap(heap_.begin(), heap_.end(), comes_later);
-    }
-    ++taken_;
-    std::string best(heap_.back());
-    heap_.pop_back();
-    return best;
-}
+using host::NaturalLess;
 
 void PendingSteps::Add(Step step) {
     switch (step) {
@@ -281,30 +183,6 @@ std::optional<Route> Route::Plan(const std::vector<std::string_view>& names,
         if (const auto name = at(back))
             route.back.emplace_back(*name);
     return route;
-}
-
-const host::PairListing* FolderPairs::Read(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
-        Forget();
-        return nullptr;
-    }
-    if (pairs_ && settled_ && folder == folder_ && st.st_dev == device_ && st.st_ino == inode_ &&
-        st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec)
-        return &*pairs_;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    pairs_ = host::PairListing::Read(folder, ".cg", ".cl");
-    if (!pairs_)
-        return nullptr;
-    folder_ = folder;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-    modified_ = st.st_mtim;
-    const long long age =
-        (now.tv_sec - modified_.tv_sec) * 1000000000LL + (now.tv_nsec - modified_.tv_nsec);
-    settled_ = age >= 2000000000LL;
-    return &*pairs_;
 }
 
 } // namespace folder_order

@@ -20,22 +20,26 @@ void SetBeforeOpenHook(void (*hook)(const char* path)) { before_open = hook; }
 
 void SetBeforeReadHook(void (*hook)(int fd)) { before_read = hook; }
 
+FileReadBuffer::FileReadBuffer(int fd, std::size_t buffer_bytes)
+    : fd_(fd),
+      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(buffer_bytes, 1))),
+      buffer_bytes_(std::max<std::size_t>(buffer_bytes, 1)) {}
+
 FileReadBuffer::~FileReadBuffer() { ::close(fd_); }
 
 FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    const std::streamsize n = fill(buffer_, sizeof buffer_);
+    const std::streamsize n = fill(buffer_.get(), buffer_bytes_);
     if (n <= 0)
         return traits_type::eof();
-    setg(buffer_, buffer_, buffer_ + n);
+    setg(buffer_.get(), buffer_.get(), buffer_.get() + n);
     return traits_type::to_int_type(*gptr());
 }
 
 std::streamsize FileReadBuffer::xsgetn(char* to, std::streamsize count) {
-    // What the buffer holds comes first. A larger rest (a whole pixel file)
-    // is read straight into the caller's memory, sparing a copy; a smaller
-    // one goes through the buffer, so that small reads stay few.
+    // What the buffer holds comes first. A larger rest is read straight into the caller's memory,
+    // sparing a copy; a smaller one goes through the buffer, so that small reads stay few.
     constexpr std::streamsize kDirect = 4096;
     std::streamsize got = 0;
     while (got < count) {
@@ -57,8 +61,8 @@ std::streamsize FileReadBuffer::xsgetn(char* to, std::streamsize count) {
 }
 
 std::streamsize FileReadBuffer::fill(char* to, std::size_t count) {
-    // The end stays the end: a reader that goes on asking (the loader reads
-    // a short pixel file to its full size) must not cost a read(2) a byte.
+    // The end stays the end: a reader that goes on asking (a reader of a file
+    // cut short asks for its full size) must not cost a read(2) a byte.
     if (at_end_)
         return 0;
     if (before_read != nullptr)
@@ -72,7 +76,8 @@ std::streamsize FileReadBuffer::fill(char* to, std::size_t count) {
     return n;
 }
 
-RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {
+RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
+    : std::istream(nullptr) {
     if (before_open != nullptr)
         before_open(path);
     // O_NONBLOCK keeps a FIFO from blocking the open; for a regular file it
@@ -86,7 +91,7 @@ RegularFileStream::RegularFileStream(const char* path) : std::istream(nullptr) {
         return;
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
-    buffer_ = std::make_unique<FileReadBuffer>(fd);
+    buffer_ = std::make_unique<FileReadBuffer>(fd, buffer_bytes);
     rdbuf(buffer_.get()); // also clears the state
 }
 

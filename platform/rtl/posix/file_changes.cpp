@@ -1,6 +1,6 @@
 #include "rtl/file_changes.h"
 
-#include "rtl/folder_listing.h"
+#include "rtl/file_path.h"
 
 #include <cerrno>
 #include <climits>
@@ -37,8 +37,6 @@ bool used_up(int error) {
     return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
-std::string_view name_part(std::string_view path) { return path.substr(FolderPart(path).size()); }
-
 // The names a path leads through, following its symbolic links to the end.
 std::vector<std::string> link_chain(const std::string& path) {
     std::vector<std::string> chain{path};
@@ -66,7 +64,7 @@ std::vector<std::string> linked_folders(std::string_view path) {
     for (std::string_view folder = FolderPart(path); !folder.empty();) {
         while (folder.size() > 1 && folder.back() == '/')
             folder.remove_suffix(1);
-        if (folder == "/" || name_part(folder) == "." || name_part(folder) == "..")
+        if (folder == "/" || NamePart(folder) == "." || NamePart(folder) == "..")
             break;
         const std::string name(folder);
         struct stat status;
@@ -77,13 +75,7 @@ std::vector<std::string> linked_folders(std::string_view path) {
     return links;
 }
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const std::string& path) {
+FileIdentity identity_of(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
         return {};
@@ -157,10 +149,9 @@ int FileChanges::add(std::map<int, Spot>& spots, const std::string& path, std::u
     auto [at, made] = spots.try_emplace(wd);
     Spot& spot = at->second;
     if (made) {
-        const Identity identity = identity_of(path);
+        const FileIdentity identity = identity_of(path);
         spot.path = path;
-        spot.device = identity.device;
-        spot.inode = identity.inode;
+        spot.identity = identity;
     } else if ((spot.mask | mask) != spot.mask) {
         // One inode under two names: the call above replaced the mask the
         // first asked for.
@@ -187,7 +178,7 @@ void FileChanges::watch_name(std::map<int, Spot>& spots, std::string folder, std
         std::string_view trimmed = folder;
         while (trimmed.size() > 1 && trimmed.back() == '/')
             trimmed.remove_suffix(1);
-        const std::string_view last = name_part(trimmed);
+        const std::string_view last = NamePart(trimmed);
         if (trimmed.empty() || trimmed == "/" || last == "." || last == "..")
             return;
         name = last;
@@ -206,9 +197,9 @@ void FileChanges::rewatch() {
         trouble_.clear();
         for (const std::string& path : paths_) {
             for (const std::string& name : link_chain(path)) {
-                watch_name(spots, std::string(FolderPart(name)), std::string(name_part(name)));
+                watch_name(spots, std::string(FolderPart(name)), std::string(NamePart(name)));
                 for (const std::string& link : linked_folders(name))
-                    watch_name(spots, std::string(FolderPart(link)), std::string(name_part(link)));
+                    watch_name(spots, std::string(FolderPart(link)), std::string(NamePart(link)));
             }
             // The watch follows the links to the file itself.
             const int wd = add(spots, path, kContentsMask);
@@ -237,7 +228,7 @@ void FileChanges::rewatch() {
 
 bool FileChanges::moved_on() const {
     for (const auto& [wd, spot] : spots_)
-        if (identity_of(spot.path) != Identity{spot.device, spot.inode})
+        if (identity_of(spot.path) != spot.identity)
             return true;
     return false;
 }

@@ -1,0 +1,64 @@
+// The one order of names, for the Open dialog and for stepping alike.
+#include "rtl/natural_order.h"
+
+#include "natural_order_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(NaturalOrder, SortsAsAFileManagerDoes) {
+    // Each name sorts before the next.
+    const std::vector<std::string> sorted = {
+        "01_02.cg", "1_3.cg",   "a.cg",      "Pic.cg",    "pic1.cg",        "pic02.cg",   "pic2.cg",
+        "PIC3.cg",  "pic10.cg", "pic10a.cg", "pic100.cg", "pic\xC3\xA9.cg", "pic\xFF.cg", "z.cg",
+    };
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+        EXPECT_TRUE(host::NaturalLess(sorted[i], sorted[i + 1]))
+            << sorted[i] << " < " << sorted[i + 1];
+        EXPECT_FALSE(host::NaturalLess(sorted[i + 1], sorted[i]))
+            << sorted[i + 1] << " < " << sorted[i];
+    }
+    EXPECT_FALSE(host::NaturalLess("pic2.cg", "pic2.cg"));
+}
+
+TEST(NaturalOrder, NamesCompareAsTheyAreShown) {
+    // In the tests' locale names show as UTF-8: a byte that is no character
+    // there shows as U+FFFD, as every control does.
+    const struct {
+        const char* why;
+        std::string before, after;
+    } cases[] = {
+        {"bytes that show alike leave the digits to decide",
+         "a\xFF"
+         "1.cg",
+         "a\xFE"
+         "2.cg"},
+        {"a control shows as U+FFFD, after every ASCII letter", "a~.cg", "a\x01.cg"},
+        {"U+FFFD after the characters it is not", "a\xC3\xA9.cg", "a\x80.cg"},
+        {"names that show alike by their bytes", "a\x01.cg", "a\x02.cg"},
+        {"numbers by value after text that is shown",
+         "\xC3\xA9"
+         "9.cg",
+         "\xC3\xA9"
+         "10.cg"},
+        {"case by the bytes when all else is alike", "PIC.cg", "pic.cg"},
+        {"leading zeros by the bytes when all else is alike", "p01.cg", "p1.cg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(host::NaturalLess(c.before, c.after)) << c.why;
+        EXPECT_FALSE(host::NaturalLess(c.after, c.before)) << c.why;
+    }
+}
+
+TEST(NaturalOrder, TheNamesBytesGiveTheOrderOfTheirShownText) {
+    const std::string alphabet[] = {"a",   "A",    "b",    "0",    "1",    "2",    ".",
+                                    "~",   "\x01", "\x83", "\x41", "\xC3", "\xA9", "\xE3\x81\x82",
+                                    "\xFF"};
+    test::ExpectBytesDecideAsShownTextDoes(alphabet);
+}
+
+} // namespace
