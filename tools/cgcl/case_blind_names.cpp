@@ -1,6 +1,5 @@
 #include "cgcl/case_blind_names.h"
 
-#include "cgcl/export_plan.h"
 #include "cgcl/files.h"
 
 #include "rtl/code_page.h"
@@ -46,16 +45,17 @@ std::string folded(std::string_view name) {
 } // namespace
 
 std::string WrittenNames::SameFileAs(const std::string& folder, const std::string& name,
-                                     const ExportJob& job) const {
+                                     const std::string& pair) const {
     const auto spellings = spellings_of(folder, name);
+    const std::string output = folder + name;
     // Where the folder ignores case, the name is found on lookup although
     // the listing holds only the other spelling, the one this run wrote.
-    if (!spellings.empty() && Exists(job.output)) {
+    if (!spellings.empty() && Exists(output)) {
         const auto listing = host::FolderListing::Read(folder);
         for (const auto& other : spellings)
             if (!listing || !listing->Contains(name) || !listing->Contains(other.name))
-                return job.pair + ": its PNG " + job.output + " is the same file as " + folder +
-                       other.name + ", written from " + other.job->pair +
+                return pair + ": its PNG " + output + " is the same file as " + folder +
+                       other.name + ", written from " + other.pair +
                        " in this run already (the folder does not tell upper from lower case)";
     }
     return {};
@@ -72,9 +72,10 @@ std::vector<WrittenNames::Written> WrittenNames::spellings_of(const std::string&
     return found;
 }
 
-void WrittenNames::Add(const std::string& folder, const std::string& name, const ExportJob& job) {
+void WrittenNames::Add(const std::string& folder, const std::string& name,
+                       const std::string& pair) {
     const std::lock_guard lock(mutex_);
-    by_key_.emplace(Key(folder, name), Written{name, &job});
+    by_key_.emplace(Key(folder, name), Written{name, pair});
 }
 
 std::string WrittenNames::Key(const std::string& folder, const std::string& name) {

@@ -10,17 +10,16 @@
 
 namespace cgcl {
 
-struct ExportJob;
-
 // The outputs this run has given their names, by folder, to find the ones a
 // new output may be another spelling of.
 class WrittenNames {
 public:
-    // Why job's output, name in folder, is a file this run wrote already
-    // under another spelling; nothing where the folder tells them apart.
+    // Why the output name in folder, to be written from pair, is a file this
+    // run wrote already under another spelling; nothing where the folder
+    // tells them apart.
     std::string SameFileAs(const std::string& folder, const std::string& name,
-                           const ExportJob& job) const;
-    void Add(const std::string& folder, const std::string& name, const ExportJob& job);
+                           const std::string& pair) const;
+    void Add(const std::string& folder, const std::string& name, const std::string& pair);
 
     // Alike for the names of one folder that may be one file: the name as a
     // file system that ignores case might see it, each character in lower
@@ -31,7 +30,7 @@ public:
 private:
     struct Written {
         std::string name;
-        const ExportJob* job;
+        std::string pair; // what it was written from
     };
     std::vector<Written> spellings_of(const std::string& folder, const std::string& name) const;
 

@@ -142,12 +142,12 @@ std::unique_ptr<StagedFile> prepare(const ExportJob& job, int scale, bool force,
 std::string commit(const ExportJob& job, StagedFile& file, bool force, WrittenNames& written) {
     const std::string folder(host::FolderPart(job.output));
     const std::string name = job.output.substr(folder.size());
-    if (std::string same = written.SameFileAs(folder, name, job); !same.empty())
+    if (std::string same = written.SameFileAs(folder, name, job.pair); !same.empty())
         return same;
     std::string error;
     if (!file.Commit(force, error))
         return job.output + ": " + error;
-    written.Add(folder, name, job);
+    written.Add(folder, name, job.pair);
     return {};
 }
 
