@@ -32,7 +32,7 @@ public:
     // showed, each naming its file, or that they changed while being read.
     // Empty for a valid pair.
     std::string WhyNotValid() const {
-        return valid ? std::string() : pair_format::ReasonNotValid(faults);
+        return valid ? std::string() : pair_format::ReasonFromFaults(faults);
     }
     // The faults alone: empty also when only the read went wrong.
     const std::string& Faults() const { return faults; }

@@ -107,15 +107,15 @@ PairFacts ExaminePair(const std::string& path, const host::FolderListing* listin
     return facts;
 }
 
-std::string ReasonNotValid(const std::string& faults) {
+std::string ReasonFromFaults(const std::string& faults) {
     // The loader saw what the file system did not: a file that changed in between.
     return faults.empty() ? "its files changed or could not be read while being loaded" : faults;
 }
 
-std::string ReasonNotValid(const PairFacts& facts) { return ReasonNotValid(facts.problems); }
+std::string ReasonFromFacts(const PairFacts& facts) { return ReasonFromFaults(facts.problems); }
 
-std::string WhyNotValid(const std::string& path, const std::string& faults) {
-    return faults.empty() ? path + ": " + ReasonNotValid(faults) : faults;
+std::string LineFromFaults(const std::string& path, const std::string& faults) {
+    return faults.empty() ? path + ": " + ReasonFromFaults(faults) : faults;
 }
 
 } // namespace pair_format

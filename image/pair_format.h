@@ -80,16 +80,17 @@ enum class PairLook { Valid, NotValid, Missing };
 // wrong size costs one query.
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name);
 
-// Why a pair is not valid, from the faults a look at its files found: those,
-// or, when they show nothing wrong, that the files changed under the look.
-std::string ReasonNotValid(const std::string& faults);
+// Why a pair is not valid, from the faults a look at its files found (the
+// loader's PairFaults): those, or, when they show nothing wrong, that the
+// files changed under the look. What follows "not valid: " in cgcl's lines.
+std::string ReasonFromFaults(const std::string& faults);
 
-// The same, from a separate examination of the files: for a caller that
-// has no loader's look to ask.
-std::string ReasonNotValid(const PairFacts& facts);
+// The same from ExaminePair's facts: a separate examination of the files,
+// for a caller that does not keep the loader's own look.
+std::string ReasonFromFacts(const PairFacts& facts);
 
-// The same reason for the pair path names, as a line of its own must give
-// it: it names the file at fault, or path when the faults name none.
-std::string WhyNotValid(const std::string& path, const std::string& faults);
+// The reason from faults as a line of its own must give it, as the viewer's
+// stderr does: it names the file at fault, or path when the faults name none.
+std::string LineFromFaults(const std::string& path, const std::string& faults);
 
 } // namespace pair_format

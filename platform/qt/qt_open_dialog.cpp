@@ -136,17 +136,9 @@ std::optional<std::string> home_folder(const std::string& user) {
 
 // --- Names: shown as the caption shows them, typed in the locale's code set. ---
 
-// Printable ASCII reads the same in every code set TextForDisplay uses, and
-// big folders are mostly such names: they skip the decoder.
-std::string shown_text(std::string_view bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(bytes);
-    return TextForDisplay(bytes);
-}
+QString shown(std::string_view bytes) { return QString::fromStdString(ShownName(bytes)); }
 
-QString shown(std::string_view bytes) { return QString::fromStdString(shown_text(bytes)); }
-
-// The code set the list decodes names in (see TextForDisplay), for iconv;
+// The code set the list decodes names in (see ShownName), for iconv;
 // empty where typed text is UTF-8 already.
 std::string typing_charset() {
     const std::string charset = ::nl_langinfo(CODESET);
@@ -198,7 +190,7 @@ std::optional<std::string> only_entry_shown_as(const std::string& folder, const 
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (name != "." && name != ".." && shown_text(name) == wanted) {
+            if (name != "." && name != ".." && ShownName(name) == wanted) {
                 match = std::string(name);
                 ++matches;
             }
@@ -320,7 +312,7 @@ std::optional<Listing> read_folder(const std::string& folder,
             struct stat st {};
             is_dir = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        listing.entries.push_back({entry->d_name, shown_text(entry->d_name), is_dir});
+        listing.entries.push_back({entry->d_name, ShownName(entry->d_name), is_dir});
     }
     ::closedir(dir);
     // A sort cannot stop halfway but by an exception; the entries are

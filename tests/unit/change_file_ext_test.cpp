@@ -66,7 +66,7 @@ TEST(ChangeFileExt, CodePageComesFromTheCharset) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
-TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
+TEST(ShownName, DecodesBytesOfTheCodeSetAndMarksTheRest) {
     const struct {
         const char* bytes;
         const char* charset;
@@ -90,7 +90,7 @@ TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
 
 // A caption must not lie about a name: no line breaks, no terminal escapes,
 // no text that runs the other way.
-TEST(TextForDisplay, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
+TEST(ShownName, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
     const struct {
         const char* text;
         const char* shown;
@@ -107,9 +107,9 @@ TEST(TextForDisplay, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
         {"caf\u00E9 \u8868 \U0001F600 ~", "caf\u00E9 \u8868 \U0001F600 ~"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(host::ShowableText(c.text), c.shown) << c.text;
-    // As the caption gets it: decoded, then made showable.
-    EXPECT_EQ(host::TextForDisplay("a\tb\xFF\xE2\x80\xAE.cg"), "a\uFFFDb\uFFFD\uFFFD.cg");
+        EXPECT_EQ(host::WithoutTextControls(c.text), c.shown) << c.text;
+    // As the caption gets it: decoded, then without text controls.
+    EXPECT_EQ(host::ShownName("a\tb\xFF\xE2\x80\xAE.cg"), "a\uFFFDb\uFFFD\uFFFD.cg");
 }
 
 } // namespace

@@ -52,8 +52,8 @@ TEST_F(ShiftJisTest, EachNameOpensItsOwnPair) {
 }
 
 TEST_F(ShiftJisTest, CaptionsShowTheLocalesCharacters) {
-    EXPECT_EQ(host::TextForDisplay("\x95\x5C.cg"), "\u8868.cg");
-    EXPECT_EQ(host::TextForDisplay("\xE5\x86\x99"), "\u8700\uFFFD")
+    EXPECT_EQ(host::ShownName("\x95\x5C.cg"), "\u8868.cg");
+    EXPECT_EQ(host::ShownName("\xE5\x86\x99"), "\u8700\uFFFD")
         << "E5 86 is a character here; 99 with nothing after it is not";
 }
 
