@@ -120,4 +120,11 @@ std::string ShownName(std::string_view bytes) {
     return WithoutTextControls(DecodeToUtf8(bytes, DisplayCharset().c_str()));
 }
 
+std::string TypedName(std::string_view utf8) {
+    const std::string charset = DisplayCharset();
+    if (charset == "UTF-8")
+        return std::string(utf8);
+    return EncodeFromUtf8(utf8, charset.c_str()).value_or(std::string(utf8));
+}
+
 } // namespace host

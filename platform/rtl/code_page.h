@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ CodePage CodePageFromCharset(std::string_view charset);
 // Bytes in charset as UTF-8 text to show, with U+FFFD for each byte that is
 // not part of a valid character there.
 std::string DecodeToUtf8(std::string_view bytes, const char* charset);
+
+// UTF-8 text in charset, the other way from DecodeToUtf8; nothing when
+// charset cannot hold all of it, or cannot be encoded to at all.
+std::optional<std::string> EncodeFromUtf8(std::string_view utf8, const char* charset);
 
 // UTF-8 text made safe to show in a window: every character that would
 // change how the rest reads shown as U+FFFD: C0 and C1 controls, DEL, and the bidi embeddings,
@@ -45,6 +50,11 @@ std::string DisplayCharset();
 // decodes from, comes through as it is without the decoder: big folders
 // are mostly such names.
 std::string ShownName(std::string_view bytes);
+
+// What the user typed (UTF-8) as the bytes of a name in the system code
+// page, the other way from ShownName: in DisplayCharset, or, where that
+// cannot hold the text, the UTF-8 as it is, as the toolkit would encode it.
+std::string TypedName(std::string_view utf8);
 
 // Appends the UTF-8 form of the code point (at most U+10FFFF; the caller
 // has ruled out what is not a character).

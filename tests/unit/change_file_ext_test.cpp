@@ -1,8 +1,10 @@
+#include "rtl/code_page.h"
 #include "rtl/sys_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 
 namespace {
 
@@ -86,6 +88,25 @@ TEST(ShownName, DecodesBytesOfTheCodeSetAndMarksTheRest) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::DecodeToUtf8(c.bytes, c.charset), c.text) << c.bytes << " in " << c.charset;
+}
+
+// What the user types, back into the bytes of a code set: all of it, or
+// nothing where the code set cannot hold it.
+TEST(TypedName, EncodesIntoTheCodeSetOrNotAtAll) {
+    const struct {
+        const char* text;
+        const char* charset;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"\u8868.cg", "CP932", "\x95\x5C.cg"},       {"caf\u00E9", "ISO-8859-1", "caf\xE9"},
+        {"\u8868", "ISO-8859-1", std::nullopt},      {"a\U0001F600", "CP932", std::nullopt},
+        {"plain", "no such code set", std::nullopt}, {"", "CP932", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::EncodeFromUtf8(c.text, c.charset), c.bytes)
+            << c.text << " in " << c.charset;
+    // Where names are UTF-8, what is typed is the name.
+    EXPECT_EQ(host::TypedName("a\xFF\u8868"), "a\xFF\u8868");
 }
 
 // A caption must not lie about a name: no line breaks, no terminal escapes,
