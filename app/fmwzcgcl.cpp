@@ -71,7 +71,7 @@ bool TForm1::LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture) 
     // Each name given is answered, in cgcl's words; the stepping keys load
     // only pairs found valid, so those they pass over say nothing.
     if (!path.IsEmpty()) {
-        const std::string why = pair_format::WhyNotValid(path.str());
+        const std::string why = pair_format::LineFromFaults(path.str(), FCgCl->Faults());
         std::cerr << host::EscapedForTerminal("vavava: " + why) + "\n" << std::flush;
     }
     return false;

@@ -65,12 +65,17 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
         return resolved;
     };
 
+    // A file that would not open is examined at once, for the reason; the
+    // reason is this look's own, never one a later look would give.
+    pair_format::PairFaults found;
     std::optional<host::RegularFileStream> cl;
     cl_file = open_file(cl, ChangeFileExt(path, ".cl").str());
-    if (cl->is_open())
+    if (cl->is_open()) {
         *cl >> colors;
-    else
+    } else {
         valid = false;
+        found.Examine("colour file", cl_file.str());
+    }
 
     bitmap->SetPalette(CreatePalette(colors.AsLogPalette()));
 
@@ -78,11 +83,15 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     cg_file = open_file(cg, ChangeFileExt(path, ".cg").str());
     if (!cg->is_open()) {
         valid = false;
+        if (const auto bytes = found.Examine("pixel file", cg_file.str()))
+            found.CheckPixelBytes(cg_file.str(), *bytes);
     } else {
         // The size is taken from the opened file, not from its name: the
         // name may be given to another file at any moment.
-        if (cg->size() != static_cast<std::uint64_t>(Width()) * Height())
+        if (cg->size() != static_cast<std::uint64_t>(Width()) * Height()) {
             valid = false;
+            found.CheckPixelBytes(cg_file.str(), cg->size());
+        }
         // Every pixel is written below, so the bitmap is not cleared first.
         bitmap->SetSizeForOverwrite(Width(), Height());
         // The whole file through the stream's buffer at once. A file cut
@@ -101,6 +110,7 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
 
     cl->close();
     cg->close();
+    faults = found.Text();
     guard.release();
 }
 

@@ -7,6 +7,8 @@
 #include "rtl/ansi_string.h"
 #include "rtl/graphics.h"
 
+#include <string>
+
 namespace host {
 class FolderListing;
 }
@@ -26,6 +28,14 @@ public:
     bool IsValid() const { return valid; }
     TBitmap* GetBitmap() const { return bitmap; }
     HPALETTE GetPalette() const { return colors.hPalette; }
+    // Why the pair is not valid, as this load found it: the faults its files
+    // showed, each naming its file, or that they changed while being read.
+    // Empty for a valid pair.
+    std::string WhyNotValid() const {
+        return valid ? std::string() : pair_format::ReasonFromFaults(faults);
+    }
+    // The faults alone: empty also when only the read went wrong.
+    const std::string& Faults() const { return faults; }
     // The files read, as they were found.
     const AnsiString& PixelFileName() const { return cg_file; }
     const AnsiString& ColourFileName() const { return cl_file; }
@@ -39,4 +49,7 @@ private:
     TBitmap* bitmap;
     bool valid;
     AnsiString cg_file, cl_file;
+    // What was wrong with the files, as they were opened and read; the file
+    // system is asked only about a file that would not open.
+    std::string faults;
 };

@@ -30,33 +30,6 @@ namespace {
 
 using host::FileStatus;
 
-// One file of the pair: its size when it is a regular file, else the problem.
-std::optional<std::uint64_t> examine(const char* what, const std::string& name,
-                                     std::string& problems) {
-    auto add = [&](const std::string& problem) {
-        if (!problems.empty())
-            problems += "; ";
-        problems += std::string(what) + " " + name + " " + problem;
-    };
-    const FileStatus status = host::StatusOf(name);
-    switch (status.kind) {
-    case FileStatus::Kind::Missing:
-        add("is missing");
-        return std::nullopt;
-    case FileStatus::Kind::Unknown:
-        add("cannot be examined: " + status.why);
-        return std::nullopt;
-    case FileStatus::Kind::Other:
-        add("is not a regular file");
-        return std::nullopt;
-    case FileStatus::Kind::Regular:
-        break;
-    }
-    if (const std::string why = host::WhyNotReadable(name); !why.empty())
-        add("cannot be read: " + why);
-    return status.size;
-}
-
 // What the loader needs of a file of the pair, given its size when it is a
 // regular file: that we may read it, and pixels of exactly the picture's size.
 bool usable(std::optional<std::uint64_t> regular_size, bool pixels, const std::string& name) {
@@ -65,6 +38,40 @@ bool usable(std::optional<std::uint64_t> regular_size, bool pixels, const std::s
 }
 
 } // namespace
+
+void PairFaults::Add(const std::string& fault) {
+    if (!text_.empty())
+        text_ += "; ";
+    text_ += fault;
+}
+
+std::optional<std::uint64_t> PairFaults::Examine(const char* what, const std::string& name) {
+    const std::string file = std::string(what) + " " + name;
+    const FileStatus status = host::StatusOf(name);
+    switch (status.kind) {
+    case FileStatus::Kind::Missing:
+        Add(file + " is missing");
+        return std::nullopt;
+    case FileStatus::Kind::Unknown:
+        Add(file + " cannot be examined: " + status.why);
+        return std::nullopt;
+    case FileStatus::Kind::Other:
+        Add(file + " is not a regular file");
+        return std::nullopt;
+    case FileStatus::Kind::Regular:
+        break;
+    }
+    if (const std::string why = host::WhyNotReadable(name); !why.empty())
+        Add(file + " cannot be read: " + why);
+    return status.size;
+}
+
+void PairFaults::CheckPixelBytes(const std::string& name, std::uint64_t bytes) {
+    if (bytes != kPixelBytes)
+        Add("pixel file " + name + " has " + std::to_string(bytes) +
+            (bytes == 1 ? " byte where " : " bytes where ") + std::to_string(kPixelBytes) +
+            " are needed");
+}
 
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name) {
     bool missing = false;
@@ -86,34 +93,29 @@ PairFacts ExaminePair(const std::string& path, const host::FolderListing* listin
     PairFileResolver files(listing);
     facts.colour_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cl").str());
     facts.pixel_name = files.Resolve(ChangeFileExt(AnsiString(path), ".cg").str());
-    facts.colour_bytes = examine("colour file", facts.colour_name, facts.problems);
-    facts.pixel_bytes = examine("pixel file", facts.pixel_name, facts.problems);
+    PairFaults faults;
+    facts.colour_bytes = faults.Examine("colour file", facts.colour_name);
+    facts.pixel_bytes = faults.Examine("pixel file", facts.pixel_name);
     if (facts.colour_bytes)
         facts.colours =
             static_cast<int>(std::min<std::uint64_t>(kColourEntries, *facts.colour_bytes / 2));
-    const std::uint64_t needed = std::uint64_t{kPixelBytes};
-    if (facts.pixel_bytes && *facts.pixel_bytes != needed) {
-        if (!facts.problems.empty())
-            facts.problems += "; ";
-        facts.problems += "pixel file " + facts.pixel_name + " has " +
-                          std::to_string(*facts.pixel_bytes) +
-                          (*facts.pixel_bytes == 1 ? " byte where " : " bytes where ") +
-                          std::to_string(needed) + " are needed";
-    }
+    if (facts.pixel_bytes)
+        faults.CheckPixelBytes(facts.pixel_name, *facts.pixel_bytes);
+    facts.problems = faults.Text();
     facts.colour_usable = usable(facts.colour_bytes, false, facts.colour_name);
     facts.pixel_usable = usable(facts.pixel_bytes, true, facts.pixel_name);
     return facts;
 }
 
-std::string ReasonNotValid(const PairFacts& facts) {
-    // The loader saw what stat did not: a file that changed in between.
-    return facts.problems.empty() ? "its files changed or could not be read while being loaded"
-                                  : facts.problems;
+std::string ReasonFromFaults(const std::string& faults) {
+    // The loader saw what the file system did not: a file that changed in between.
+    return faults.empty() ? "its files changed or could not be read while being loaded" : faults;
 }
 
-std::string WhyNotValid(const std::string& path) {
-    const PairFacts facts = ExaminePair(path);
-    return facts.problems.empty() ? path + ": " + ReasonNotValid(facts) : ReasonNotValid(facts);
+std::string ReasonFromFacts(const PairFacts& facts) { return ReasonFromFaults(facts.problems); }
+
+std::string LineFromFaults(const std::string& path, const std::string& faults) {
+    return faults.empty() ? path + ": " + ReasonFromFaults(faults) : faults;
 }
 
 } // namespace pair_format

@@ -29,6 +29,25 @@ std::vector<unsigned char> PixelFile(std::span<const std::uint8_t> indices);
 // given 0 (black).
 std::vector<unsigned char> ColourFile(std::span<const unsigned> words);
 
+// The faults found in a pair's files as they are looked at, colour file
+// first, each naming its file, joined by "; ". ExaminePair and the loader
+// gather them alike, so that both say a fault in the same words.
+class PairFaults {
+public:
+    // What the file system says of one file of the pair (what: "colour file"
+    // or "pixel file"): its size when it is a regular file; a fault when it is
+    // not one we may read.
+    std::optional<std::uint64_t> Examine(const char* what, const std::string& name);
+    // A pixel file of bytes bytes: a fault unless that is the picture's size.
+    void CheckPixelBytes(const std::string& name, std::uint64_t bytes);
+    // Empty when the files showed nothing wrong.
+    const std::string& Text() const { return text_; }
+
+private:
+    void Add(const std::string& fault);
+    std::string text_;
+};
+
 // What the file system says of a pair's two files, found as the loader
 // finds them.
 struct PairFacts {
@@ -61,11 +80,17 @@ enum class PairLook { Valid, NotValid, Missing };
 // wrong size costs one query.
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name);
 
-// The reason to give for a pair the loader found not valid.
-std::string ReasonNotValid(const PairFacts& facts);
+// Why a pair is not valid, from the faults a look at its files found (the
+// loader's PairFaults): those, or, when they show nothing wrong, that the
+// files changed under the look. What follows "not valid: " in cgcl's lines.
+std::string ReasonFromFaults(const std::string& faults);
 
-// The same reason for the pair path names, as a line of its own must give
-// it: it names the file at fault, or path when only the loader saw a fault.
-std::string WhyNotValid(const std::string& path);
+// The same from ExaminePair's facts: a separate examination of the files,
+// for a caller that does not keep the loader's own look.
+std::string ReasonFromFacts(const PairFacts& facts);
+
+// The reason from faults as a line of its own must give it, as the viewer's
+// stderr does: it names the file at fault, or path when the faults name none.
+std::string LineFromFaults(const std::string& path, const std::string& faults);
 
 } // namespace pair_format

@@ -1,16 +1,15 @@
 #include "qt/qt_open_dialog.h"
 
-#include "rtl/file_path.h"
-#include "rtl/natural_order.h"
-#include "rtl/sys_utils.h"
+#include "qt/qt_folder_model.h"
+#include "qt/qt_folder_reading_thread.h"
+#include "qt/qt_path_folding.h"
+#include "rtl/code_page.h"
 
 #include <QAbstractButton>
-#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,26 +20,12 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <functional>
-#include <iconv.h>
 #include <initializer_list>
-#include <langinfo.h>
-#include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,456 +33,11 @@ namespace host {
 
 namespace {
 
-// --- Paths as bytes: absolute, without a final '/' but for the root. ---
+using namespace open_dialog;
 
-std::string join(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (!path.ends_with('/'))
-        path += '/';
-    path += name;
-    return path;
-}
+// Names as the caption shows them.
+QString shown(std::string_view bytes) { return QString::fromStdString(ShownName(bytes)); }
 
-std::string parent_of(const std::string& path) { return std::string(FolderToOpen(path)); }
-
-std::string name_of(const std::string& path) { return std::string(NamePart(path)); }
-
-std::string current_folder() {
-    char* cwd = ::getcwd(nullptr, 0);
-    std::string folder = cwd != nullptr ? cwd : "/";
-    std::free(cwd);
-    return folder;
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Where the system's ".." after path leads: the folder before it in the
-// text when path is a folder itself, the folder that holds the target when
-// it is a link to one; none when the system cannot follow it.
-std::optional<std::string> parent_as_followed(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    if (S_ISDIR(st.st_mode))
-        return parent_of(path);
-    if (!S_ISLNK(st.st_mode))
-        return std::nullopt;
-    char* real = ::realpath(join(path, "..").c_str(), nullptr);
-    if (real == nullptr)
-        return std::nullopt;
-    std::string parent = real;
-    std::free(real);
-    return parent;
-}
-
-// Absolute, with "." and ".." taken out as the system follows them, never
-// by their text alone: "link/.." is the folder that holds link's target.
-// From a part the system could not follow on, the rest is kept as it is.
-std::string folded(std::string_view path) {
-    std::string result = path.starts_with('/') ? "/" : current_folder();
-    bool followed = true;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        const bool dots = part.empty() || part == "." || part == "..";
-        if (followed && dots && part != ".." && is_folder(result))
-            continue;
-        if (followed && part == "..")
-            if (std::optional<std::string> up = parent_as_followed(result)) {
-                result = std::move(*up);
-                continue;
-            }
-        followed = followed && !dots;
-        result = join(result, part);
-    }
-    return result;
-}
-
-// The folder a typed "~" (HOME, or the user's own entry where it is unset)
-// or "~user" stands for; none for a user the system does not know.
-std::optional<std::string> home_folder(const std::string& user) {
-    if (user.empty())
-        if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-            return std::string(home);
-    const passwd* entry = user.empty() ? ::getpwuid(::getuid()) : ::getpwnam(user.c_str());
-    if (entry == nullptr || entry->pw_dir == nullptr || *entry->pw_dir == '\0')
-        return std::nullopt;
-    return std::string(entry->pw_dir);
-}
-
-// --- Names: shown as the caption shows them, typed in the locale's code set. ---
-
-// Printable ASCII reads the same in every code set TextForDisplay uses, and
-// big folders are mostly such names: they skip the decoder.
-std::string shown_text(std::string_view bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(bytes);
-    return TextForDisplay(bytes);
-}
-
-QString shown(std::string_view bytes) { return QString::fromStdString(shown_text(bytes)); }
-
-// The code set the list decodes names in (see TextForDisplay), for iconv;
-// empty where typed text is UTF-8 already.
-std::string typing_charset() {
-    const std::string charset = ::nl_langinfo(CODESET);
-    switch (CodePageFromCharset(charset)) {
-    case CodePage::Cp932:
-        return "CP932";
-    case CodePage::Utf8:
-        return {};
-    case CodePage::SingleByte:
-        break;
-    }
-    if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII")
-        return {};
-    return charset;
-}
-
-// Text that the code set cannot hold stays UTF-8, as Qt would encode it.
-std::string typed_bytes(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::string input(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    const std::string charset = typing_charset();
-    if (charset.empty())
-        return input;
-    iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return input;
-    // No code set the list reads takes more bytes for a character than UTF-8.
-    std::string output(input.size() + 16, '\0');
-    char* in = input.data();
-    std::size_t in_left = input.size();
-    char* out = output.data();
-    std::size_t out_left = output.size();
-    const bool converted =
-        ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
-        ::iconv(cd, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
-    ::iconv_close(cd);
-    if (!converted)
-        return input;
-    output.resize(static_cast<std::size_t>(out - output.data()));
-    return output;
-}
-
-// The one entry of folder, hidden or not, that shows as text; none when no
-// entry or several do.
-std::optional<std::string> only_entry_shown_as(const std::string& folder, const QString& text) {
-    const std::string wanted = text.toStdString();
-    std::optional<std::string> match;
-    int matches = 0;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != ".." && shown_text(name) == wanted) {
-                match = std::string(name);
-                ++matches;
-            }
-        }
-        ::closedir(dir);
-    }
-    return matches == 1 ? match : std::nullopt;
-}
-
-// --- Order and filter, over the names as shown. ---
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::size_t next_character(std::string_view s, std::size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        ++i;
-    return i;
-}
-
-// '*' for any run, '?' for one character; ASCII letters match either case.
-bool matches(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0, t = 0;
-    std::size_t star = std::string_view::npos, resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = ++p;
-            resume = t;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            ++p;
-            t = next_character(text, t);
-        } else if (p < pattern.size() && fold(pattern[p]) == fold(text[t])) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star;
-            resume = next_character(text, resume);
-            t = resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
-// --- The folder's entries, as the list shows them. ---
-
-struct Entry {
-    std::string name;  // bytes
-    std::string shown; // UTF-8
-    bool folder = false;
-};
-
-// The rows that show entries under patterns: the parent row (-1) where
-// there is one, then every folder, as each can be walked into, and the
-// files that match.
-std::vector<int> rows_shown(const std::vector<Entry>& entries,
-                            const std::vector<std::string>& patterns, bool has_parent) {
-    std::vector<int> rows;
-    if (has_parent)
-        rows.push_back(-1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (e.folder || patterns.empty() ||
-            std::any_of(patterns.begin(), patterns.end(),
-                        [&](const std::string& p) { return matches(p, e.shown); }))
-            rows.push_back(static_cast<int>(i));
-    }
-    return rows;
-}
-
-struct Listing {
-    std::vector<Entry> entries;
-    int error = 0; // errno of a folder that could not be read
-    bool has_parent = false;
-    // rows_shown() under patterns, worked out with the entries.
-    std::vector<std::string> patterns;
-    std::vector<int> rows;
-
-    void ShowUnder(std::vector<std::string> under) {
-        rows = rows_shown(entries, under, has_parent);
-        patterns = std::move(under);
-    }
-};
-
-// Read once; d_type tells the type but for links and file systems that
-// leave it out, so big folders need no stat per entry. Hidden entries are
-// left out. Folders first, then the natural order of what is shown, and
-// names that show alike by their bytes. Nothing once abandoned() says so,
-// which it is asked between entries and now and then while sorting.
-std::optional<Listing> read_folder(const std::string& folder,
-                                   const std::function<bool()>& abandoned) {
-    Listing listing;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        listing.error = errno;
-        return listing;
-    }
-    for (;;) {
-        if (abandoned()) {
-            ::closedir(dir);
-            return std::nullopt;
-        }
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            listing.error = errno;
-            // Half a folder would pass for the whole of it.
-            if (listing.error != 0)
-                listing.entries.clear();
-            break;
-        }
-        if (entry->d_name[0] == '.')
-            continue;
-        bool is_dir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            is_dir = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        listing.entries.push_back({entry->d_name, shown_text(entry->d_name), is_dir});
-    }
-    ::closedir(dir);
-    // A sort cannot stop halfway but by an exception; the entries are
-    // thrown away then.
-    struct Abandoned {};
-    std::uint32_t compared = 0;
-    try {
-        std::sort(listing.entries.begin(), listing.entries.end(),
-                  [&](const Entry& a, const Entry& b) {
-                      if ((++compared & 0xFFF) == 0 && abandoned())
-                          throw Abandoned{};
-                      if (a.folder != b.folder)
-                          return a.folder;
-                      return NaturalLess(a.name, a.shown, b.name, b.shown);
-                  });
-    } catch (const Abandoned&) {
-        return std::nullopt;
-    }
-    return listing;
-}
-
-std::function<void(const std::string&, const std::function<bool()>&)>& before_folder_read() {
-    static std::function<void(const std::string&, const std::function<bool()>&)> hook;
-    return hook;
-}
-
-// Reads folders on a thread of its own, so that a folder of many entries
-// keeps no key or click waiting. Only the newest request counts: it
-// abandons the read under way, and so does the reader's end, which waits
-// for no more than the entry being read.
-class FolderReader {
-public:
-    // ready is called on the reading thread once a listing can be taken.
-    explicit FolderReader(std::function<void()> ready)
-        : ready_(std::move(ready)), thread_([this] { run(); }) {}
-
-    ~FolderReader() {
-        {
-            const std::lock_guard lock(mutex_);
-            ending_ = true;
-            newest_ = 0;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    FolderReader(const FolderReader&) = delete;
-    FolderReader& operator=(const FolderReader&) = delete;
-
-    // The rows shown under patterns come with the entries.
-    void Read(std::string folder, std::vector<std::string> patterns) {
-        {
-            const std::lock_guard lock(mutex_);
-            pending_ = std::move(folder);
-            pending_patterns_ = std::move(patterns);
-            newest_ = ++requested_;
-            done_.reset();
-        }
-        wake_.notify_all();
-    }
-
-    // The newest request's listing, if it is there within patience.
-    std::optional<Listing> Take(std::chrono::milliseconds patience) {
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, patience, [this] { return done_.has_value(); });
-        return std::exchange(done_, std::nullopt);
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return ending_ || pending_.has_value(); });
-            if (ending_)
-                return;
-            const std::uint64_t request = requested_;
-            const std::string folder = *std::exchange(pending_, std::nullopt);
-            std::vector<std::string> patterns = std::move(pending_patterns_);
-            lock.unlock();
-            const std::function<bool()> abandoned = [this, request] { return newest_ != request; };
-            if (before_folder_read())
-                before_folder_read()(folder, abandoned);
-            std::optional<Listing> listing = read_folder(folder, abandoned);
-            if (listing) {
-                listing->has_parent = folder != "/";
-                listing->ShowUnder(std::move(patterns));
-            }
-            lock.lock();
-            if (!listing || requested_ != request || ending_)
-                continue;
-            done_ = std::move(listing);
-            lock.unlock();
-            wake_.notify_all();
-            ready_();
-            lock.lock();
-        }
-    }
-
-    const std::function<void()> ready_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<std::string> pending_;
-    std::vector<std::string> pending_patterns_;
-    std::optional<Listing> done_;
-    std::uint64_t requested_ = 0;
-    std::atomic<std::uint64_t> newest_ = 0; // 0 once the reader ends
-    bool ending_ = false;
-    std::thread thread_; // last: it starts once the rest is there
-};
-
-class FolderModel final : public QAbstractListModel {
-public:
-    FolderModel() {
-        QStyle* style = QApplication::style();
-        parent_icon_ = style->standardIcon(QStyle::SP_FileDialogToParent);
-        folder_icon_ = style->standardIcon(QStyle::SP_DirIcon);
-        file_icon_ = style->standardIcon(QStyle::SP_FileIcon);
-    }
-
-    void SetListing(Listing listing) {
-        beginResetModel();
-        entries_ = std::move(listing.entries);
-        has_parent_ = listing.has_parent;
-        if (listing.patterns == patterns_)
-            rows_ = std::move(listing.rows);
-        else
-            rows_ = rows_shown(entries_, patterns_, has_parent_);
-        endResetModel();
-    }
-
-    const std::vector<std::string>& Patterns() const { return patterns_; }
-
-    void SetPatterns(std::vector<std::string> patterns) {
-        beginResetModel();
-        patterns_ = std::move(patterns);
-        rows_ = rows_shown(entries_, patterns_, has_parent_);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const Entry* entry = EntryAt(index.row());
-        if (role == Qt::DisplayRole)
-            return entry != nullptr ? QString::fromStdString(entry->shown) : QStringLiteral("..");
-        if (role == Qt::DecorationRole)
-            return entry == nullptr ? parent_icon_ : entry->folder ? folder_icon_ : file_icon_;
-        return {};
-    }
-
-    // Null for the row that leads to the parent folder.
-    const Entry* EntryAt(int row) const {
-        const int i = rows_[static_cast<std::size_t>(row)];
-        return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)];
-    }
-
-    // -1 when no row shows that entry.
-    int RowOf(std::string_view name) const {
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (rows_[row] >= 0 && entries_[static_cast<std::size_t>(rows_[row])].name == name)
-                return static_cast<int>(row);
-        return -1;
-    }
-
-private:
-    std::vector<Entry> entries_;
-    bool has_parent_ = false;
-    std::vector<std::string> patterns_;
-    std::vector<int> rows_;
-    QIcon parent_icon_, folder_icon_, file_icon_;
-};
-
-// A long path keeps its start and its end.
 class PathLabel final : public QLabel {
 public:
     PathLabel() {
@@ -726,20 +266,20 @@ private:
     // exists; without a preset, in the current folder.
     void start() {
         if (request_.file_name.empty()) {
-            show_folder(current_folder());
+            show_folder(CurrentFolder());
             return;
         }
-        preset_path_ = folded(request_.file_name);
-        if (is_folder(preset_path_)) {
+        preset_path_ = Folded(request_.file_name);
+        if (IsFolder(preset_path_)) {
             show_folder(preset_path_);
             return;
         }
-        std::string folder = parent_of(preset_path_);
-        const bool in_its_folder = is_folder(folder);
-        while (!is_folder(folder) && folder != "/")
-            folder = parent_of(folder);
-        show_folder(folder, in_its_folder ? name_of(preset_path_) : std::string());
-        filled_ = {shown(in_its_folder ? name_of(preset_path_) : preset_path_), request_.file_name};
+        std::string folder = ParentOf(preset_path_);
+        const bool in_its_folder = IsFolder(folder);
+        while (!IsFolder(folder) && folder != "/")
+            folder = ParentOf(folder);
+        show_folder(folder, in_its_folder ? NameOf(preset_path_) : std::string());
+        filled_ = {shown(in_its_folder ? NameOf(preset_path_) : preset_path_), request_.file_name};
         name_edit_->setText(filled_.text);
     }
 
@@ -801,8 +341,8 @@ private:
     void go_up() {
         if (folder_ == "/")
             return;
-        const std::string came_from = name_of(folder_);
-        show_folder(parent_of(folder_), came_from);
+        const std::string came_from = NameOf(folder_);
+        show_folder(ParentOf(folder_), came_from);
     }
 
     // A chosen file puts its name in the field; folders leave it as it is.
@@ -811,7 +351,7 @@ private:
         const Entry* entry = rows.size() == 1 ? model_.EntryAt(rows.first().row()) : nullptr;
         if (quiet_ || entry == nullptr || entry->folder)
             return;
-        filled_ = {QString::fromStdString(entry->shown), join(folder_, entry->name)};
+        filled_ = {QString::fromStdString(entry->shown), Join(folder_, entry->name)};
         name_edit_->setText(filled_.text);
     }
 
@@ -820,9 +360,9 @@ private:
         if (entry == nullptr)
             go_up();
         else if (entry->folder)
-            show_folder(join(folder_, entry->name));
+            show_folder(Join(folder_, entry->name));
         else
-            take(join(folder_, entry->name));
+            take(Join(folder_, entry->name));
     }
 
     void accept_name() {
@@ -834,36 +374,14 @@ private:
                 activate(current.row());
             return;
         }
-        take(!filled_.path.empty() && text == filled_.text ? filled_.path : resolve(text));
-    }
-
-    // Typed text as a path: each part the entry whose bytes it encodes to,
-    // or else the one entry that shows as it does, or else its bytes as
-    // typed; a name that names nothing is kept. "." and ".." stay as typed,
-    // for the system to follow as it does any path. A first part "~" or
-    // "~user" stands for that home folder, as in a shell.
-    std::string resolve(const QString& text) const {
-        QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        std::string path = text.startsWith(QLatin1Char('/')) ? "/" : folder_;
-        if (text.startsWith(QLatin1Char('~')))
-            if (std::optional<std::string> home = home_folder(typed_bytes(parts.first().mid(1)))) {
-                path = std::move(*home);
-                parts.removeFirst();
-            }
-        for (const QString& part : parts) {
-            std::string next = join(path, typed_bytes(part));
-            if (!exists(next))
-                if (const std::optional<std::string> entry = only_entry_shown_as(path, part))
-                    next = join(path, *entry);
-            path = std::move(next);
-        }
-        return path;
+        take(!filled_.path.empty() && text == filled_.text ? filled_.path
+                                                           : ResolveTyped(text, folder_));
     }
 
     // A folder is opened; anything else is the answer.
     void take(const std::string& path) {
-        if (is_folder(path)) {
-            show_folder(folded(path));
+        if (IsFolder(path)) {
+            show_folder(Folded(path));
             name_edit_->clear();
             return;
         }
@@ -888,15 +406,10 @@ private:
     Filled filled_;
     bool quiet_ = false;
     std::optional<std::string> chosen_;
-    FolderReader reader_; // last: its thread ends first
+    FolderReadingThread reader_; // last: its thread ends first
 };
 
 } // namespace
-
-void SetBeforeFolderRead(
-    std::function<void(const std::string& folder, const std::function<bool()>& abandoned)> hook) {
-    before_folder_read() = std::move(hook);
-}
 
 std::optional<std::string> RunQtOpenDialog(const OpenDialogRequest& request) {
     OpenDialog dialog(request, QApplication::activeWindow());

@@ -219,7 +219,7 @@ public:
 
     void SetCaption(const AnsiString& caption) override {
         // The caption's bytes are in the system code page, as paths are.
-        setWindowTitle(QString::fromStdString(TextForDisplay(caption.view())));
+        setWindowTitle(QString::fromStdString(ShownName(caption.view())));
     }
 
     void SetBounds(int left, int top, int width, int height) override {

@@ -26,7 +26,7 @@ CodePage CodePageFromCharset(std::string_view charset) {
     return CodePage::SingleByte;
 }
 
-std::string ShowableText(std::string_view utf8) {
+std::string WithoutTextControls(std::string_view utf8) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string text;
     text.reserve(utf8.size());
@@ -114,8 +114,17 @@ std::size_t NextCharacter(std::string_view bytes, std::size_t i, CodePage code_p
     return i + 1;
 }
 
-std::string TextForDisplay(std::string_view bytes) {
-    return ShowableText(DecodeToUtf8(bytes, DisplayCharset().c_str()));
+std::string ShownName(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(bytes);
+    return WithoutTextControls(DecodeToUtf8(bytes, DisplayCharset().c_str()));
+}
+
+std::string TypedName(std::string_view utf8) {
+    const std::string charset = DisplayCharset();
+    if (charset == "UTF-8")
+        return std::string(utf8);
+    return EncodeFromUtf8(utf8, charset.c_str()).value_or(std::string(utf8));
 }
 
 } // namespace host

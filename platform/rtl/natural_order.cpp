@@ -5,7 +5,7 @@
 namespace host {
 
 bool natural_order::LessAsShown(std::string_view a, std::string_view b) {
-    return NaturalLess(a, TextForDisplay(a), b, TextForDisplay(b));
+    return NaturalLess(a, ShownName(a), b, ShownName(b));
 }
 
 bool NaturalLess(std::string_view a, std::string_view a_shown, std::string_view b,

@@ -8,7 +8,7 @@
 
 namespace host {
 
-// Names as they are shown (TextForDisplay: decoded in the system code page),
+// Names as they are shown (ShownName: decoded in the system code page),
 // runs of digits by their value (pic2 before pic10), ASCII letters without
 // regard to case, every other character by its code point; names that show
 // alike, or alike but for case or leading zeros, by their bytes.

@@ -3,15 +3,23 @@
 # only a system's own files should use. The run-time part's posix/ and
 # win32/ files stand between the viewer and the system; EXCEPT names such
 # folders, whose files are left out.
-#   cmake -DROOT=... -DFOLDERS=app;image [-DEXCEPT=posix;win32] -P system_scan.cmake
+#   cmake -DROOT=... -DFOLDERS=app;image [-DEXCEPT=posix;win32] [-DHEADERS=...]
+#         -P system_scan.cmake
 cmake_minimum_required(VERSION 3.20)
-set(headers "dirent\\.h|unistd\\.h|fcntl\\.h|iconv\\.h|langinfo\\.h|sys/[^>\"]*")
+# HEADERS, when given, narrows the scan to the inclusion of those headers
+# (a regular expression), as for a folder that may reach the system but
+# not for one thing that has its place in the run-time part.
 set(word_before "(^|[^A-Za-z0-9_])")
-set(patterns
-  "#[ \t]*include[ \t]*[<\"](${headers})[>\"]"
-  "${word_before}(clock_gettime|stat|lstat|fstat|access)[ \t]*\\("
-  "${word_before}(timespec|struct[ \t]+stat)([^A-Za-z0-9_]|$)"
-)
+if(DEFINED HEADERS)
+  set(patterns "#[ \t]*include[ \t]*[<\"](${HEADERS})[>\"]")
+else()
+  set(headers "dirent\\.h|unistd\\.h|fcntl\\.h|iconv\\.h|langinfo\\.h|sys/[^>\"]*")
+  set(patterns
+    "#[ \t]*include[ \t]*[<\"](${headers})[>\"]"
+    "${word_before}(clock_gettime|stat|lstat|fstat|access)[ \t]*\\("
+    "${word_before}(timespec|struct[ \t]+stat)([^A-Za-z0-9_]|$)"
+  )
+endif()
 set(found "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")

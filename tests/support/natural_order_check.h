@@ -25,7 +25,7 @@ inline void ExpectBytesDecideAsShownTextDoes(std::span<const std::string> alphab
     for (int i = 0; i < 20000; ++i) {
         const std::string a = name(), b = name();
         ASSERT_EQ(host::NaturalLess(a, b),
-                  host::NaturalLess(a, host::TextForDisplay(a), b, host::TextForDisplay(b)))
+                  host::NaturalLess(a, host::ShownName(a), b, host::ShownName(b)))
             << testing::PrintToString(a) << " and " << testing::PrintToString(b);
     }
 }

@@ -1,8 +1,10 @@
+#include "rtl/code_page.h"
 #include "rtl/sys_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 
 namespace {
 
@@ -66,7 +68,7 @@ TEST(ChangeFileExt, CodePageComesFromTheCharset) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
-TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
+TEST(ShownName, DecodesBytesOfTheCodeSetAndMarksTheRest) {
     const struct {
         const char* bytes;
         const char* charset;
@@ -88,9 +90,28 @@ TEST(TextForDisplay, DecodesBytesOfTheCodeSetAndMarksTheRest) {
         EXPECT_EQ(host::DecodeToUtf8(c.bytes, c.charset), c.text) << c.bytes << " in " << c.charset;
 }
 
+// What the user types, back into the bytes of a code set: all of it, or
+// nothing where the code set cannot hold it.
+TEST(TypedName, EncodesIntoTheCodeSetOrNotAtAll) {
+    const struct {
+        const char* text;
+        const char* charset;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"\u8868.cg", "CP932", "\x95\x5C.cg"},       {"caf\u00E9", "ISO-8859-1", "caf\xE9"},
+        {"\u8868", "ISO-8859-1", std::nullopt},      {"a\U0001F600", "CP932", std::nullopt},
+        {"plain", "no such code set", std::nullopt}, {"", "CP932", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::EncodeFromUtf8(c.text, c.charset), c.bytes)
+            << c.text << " in " << c.charset;
+    // Where names are UTF-8, what is typed is the name.
+    EXPECT_EQ(host::TypedName("a\xFF\u8868"), "a\xFF\u8868");
+}
+
 // A caption must not lie about a name: no line breaks, no terminal escapes,
 // no text that runs the other way.
-TEST(TextForDisplay, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
+TEST(ShownName, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
     const struct {
         const char* text;
         const char* shown;
@@ -107,9 +128,9 @@ TEST(TextForDisplay, ShowsWhatCouldChangeHowANameReadsAsReplacements) {
         {"caf\u00E9 \u8868 \U0001F600 ~", "caf\u00E9 \u8868 \U0001F600 ~"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(host::ShowableText(c.text), c.shown) << c.text;
-    // As the caption gets it: decoded, then made showable.
-    EXPECT_EQ(host::TextForDisplay("a\tb\xFF\xE2\x80\xAE.cg"), "a\uFFFDb\uFFFD\uFFFD.cg");
+        EXPECT_EQ(host::WithoutTextControls(c.text), c.shown) << c.text;
+    // As the caption gets it: decoded, then without text controls.
+    EXPECT_EQ(host::ShownName("a\tb\xFF\xE2\x80\xAE.cg"), "a\uFFFDb\uFFFD\uFFFD.cg");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "main_form_support.h"
 
 #include "app/identity.h"
+#include "rtl/regular_file_stream.h"
 
 #include <algorithm>
 #include <ctime>
@@ -278,6 +279,27 @@ TEST_F(StepTest, NamesGivenThatShowNoPictureAreAnsweredStepsAreNot) {
         way.give();
         EXPECT_EQ(cerr.str(), way.said) << way.how;
     }
+}
+
+// The line says what the loader's look found, not what a second look at
+// files that have changed since would say.
+TEST_F(Form1Test, AFailedLoadSaysWhatTheLoaderFound) {
+    Start(dir / "p.cg");
+    static std::string pixels;
+    pixels = dir / "q.cg";
+    test::WriteFile(dir / "q.cl", std::vector<unsigned char>(512, 0));
+    test::WriteFile(pixels, std::vector<unsigned char>(100, 0));
+    // Once the loader has the short pixel file open, it is made whole.
+    host::SetBeforeReadHook([](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size == 100)
+            test::WriteFile(pixels, std::vector<unsigned char>(pair_format::kPixelBytes, 0));
+    });
+    const test::CerrCapture cerr;
+    EXPECT_FALSE(Form1->LoadImage(pixels));
+    host::SetBeforeReadHook(nullptr);
+    EXPECT_EQ(cerr.str(),
+              "vavava: pixel file " + pixels + " has 100 bytes where 14080 are needed\n");
 }
 
 TEST_F(StepTest, UpperCaseNamesAreSteppedThroughAndNeverOntoThemselves) {

@@ -1,5 +1,7 @@
 #include "image/CorvaleWzCgCl.h"
 
+#include "image/pair_format.h"
+
 #include "pair_writer.h"
 #include "rtl/folder_listing.h"
 #include "rtl/regular_file_stream.h"
@@ -145,6 +147,61 @@ TEST_F(LoaderTest, BrokenPairsAreInvalidButLoadingGoesOn) {
     }
 }
 
+// The loader's reason comes from its own look, in the words a separate
+// examination of the same files gives.
+TEST_F(LoaderTest, ABrokenPairSaysWhyInTheWordsOfAnExamination) {
+    const auto pixel_bytes = [](std::size_t size) {
+        return [size](const std::string& name) { test::WriteFile(name, PixelFile(size)); };
+    };
+    const auto colours = [](const std::string& name) { test::WriteFile(name, ColourFile()); };
+    const auto folder = [](const std::string& name) { ASSERT_EQ(mkdir(name.c_str(), 0700), 0); };
+    const auto fifo = [](const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); };
+    const auto none = [](const std::string&) {};
+    const struct {
+        std::function<void(const std::string&)> colour, pixel;
+        std::string why; // with C for the colour file's name and P for the pixel file's
+    } cases[] = {
+        {none, pixel_bytes(kWidth * kHeight), "colour file C is missing"},
+        {colours, none, "pixel file P is missing"},
+        {none, none, "colour file C is missing; pixel file P is missing"},
+        {colours, pixel_bytes(1), "pixel file P has 1 byte where 14080 are needed"},
+        {none, pixel_bytes(kWidth * kHeight + 1),
+         "colour file C is missing; pixel file P has 14081 bytes where 14080 are needed"},
+        {folder, pixel_bytes(kWidth * kHeight), "colour file C is not a regular file"},
+        {colours, fifo, "pixel file P is not a regular file"},
+        {colours, pixel_bytes(kWidth * kHeight), ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir case_dir;
+        const std::string cl = case_dir / "x.cl";
+        const std::string cg = case_dir / "x.cg";
+        c.colour(cl);
+        c.pixel(cg);
+        std::string why = c.why;
+        for (std::size_t at; (at = why.find(" C ")) != std::string::npos;)
+            why.replace(at, 3, " " + cl + " ");
+        for (std::size_t at; (at = why.find(" P ")) != std::string::npos;)
+            why.replace(at, 3, " " + cg + " ");
+        const CorvaleWzCgCl picture{AnsiString(cg)};
+        EXPECT_EQ(picture.IsValid(), why.empty()) << why;
+        EXPECT_EQ(picture.WhyNotValid(), why);
+        EXPECT_EQ(picture.Faults(), why);
+        EXPECT_EQ(pair_format::ExaminePair(cg).problems, why);
+    }
+}
+
+// What the files are when somebody looks again later is not the loader's
+// reason: the reason is what its own look found.
+TEST_F(LoaderTest, TheReasonStaysWhatTheLoadersLookFound) {
+    test::WriteFile(dir / "x.cl", ColourFile());
+    test::WriteFile(dir / "x.cg", PixelFile(100));
+    const CorvaleWzCgCl picture{AnsiString(dir / "x.cg")};
+    std::filesystem::remove(dir / "x.cl");
+    test::WriteFile(dir / "x.cg", PixelFile());
+    EXPECT_EQ(picture.WhyNotValid(),
+              "pixel file " + dir / "x.cg" + " has 100 bytes where 14080 are needed");
+}
+
 TEST_F(LoaderTest, ATwoByteColourFileLeavesEveryOtherIndexBlack) {
     test::WriteFile(dir / "x.cl", {0x7C, 0x00});
     test::WriteFile(dir / "x.cg", PixelFile());
@@ -255,6 +312,9 @@ TEST_F(LoaderTest, APixelFileChangedAfterTheSizeCheckIsInvalid) {
         host::SetBeforeOpenHook(nullptr);
         EXPECT_FALSE(picture.IsValid()) << size << " bytes";
         EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
+        // The size the reason gives is that of the file opened.
+        EXPECT_EQ(picture.WhyNotValid(), "pixel file " + target + " has " + std::to_string(size) +
+                                             " bytes where 14080 are needed");
     }
 }
 
@@ -278,6 +338,11 @@ TEST_F(LoaderTest, APixelFileCutShortWhileItIsReadIsInvalid) {
         EXPECT_FALSE(picture.IsValid()) << size << " bytes";
         EXPECT_EQ(picture.GetBitmap()->Width(), kWidth) << size << " bytes";
         EXPECT_EQ(picture.GetBitmap()->Height(), kHeight) << size << " bytes";
+        // Only the read went wrong: no file is at fault as the system sees it.
+        EXPECT_EQ(picture.Faults(), "") << size << " bytes";
+        EXPECT_EQ(picture.WhyNotValid(),
+                  "its files changed or could not be read while being loaded")
+            << size << " bytes";
     }
 }
 

@@ -3,6 +3,7 @@
 // LC_ALL=ja_JP.SJIS from a locale built for the tests, and fails without it.
 #include "image/CorvaleWzCgCl.h"
 #include "natural_order_check.h"
+#include "rtl/code_page.h"
 #include "rtl/natural_order.h"
 #include "rtl/sys_utils.h"
 #include "test_support.h"
@@ -52,9 +53,17 @@ TEST_F(ShiftJisTest, EachNameOpensItsOwnPair) {
 }
 
 TEST_F(ShiftJisTest, CaptionsShowTheLocalesCharacters) {
-    EXPECT_EQ(host::TextForDisplay("\x95\x5C.cg"), "\u8868.cg");
-    EXPECT_EQ(host::TextForDisplay("\xE5\x86\x99"), "\u8700\uFFFD")
+    EXPECT_EQ(host::ShownName("\x95\x5C.cg"), "\u8868.cg");
+    EXPECT_EQ(host::ShownName("\xE5\x86\x99"), "\u8700\uFFFD")
         << "E5 86 is a character here; 99 with nothing after it is not";
+}
+
+// Typed text names the bytes the dialog showed it from; what the code page
+// cannot hold stays as typed.
+TEST_F(ShiftJisTest, TypedTextBecomesTheLocalesBytes) {
+    EXPECT_EQ(host::TypedName("\u8868.cg"), "\x95\x5C.cg");
+    EXPECT_EQ(host::TypedName(host::ShownName("\x95\x5C")), "\x95\x5C");
+    EXPECT_EQ(host::TypedName("\u8868\U0001F600"), "\u8868\U0001F600");
 }
 
 TEST_F(ShiftJisTest, NamesSortByTheirCharactersNotTheirBytes) {

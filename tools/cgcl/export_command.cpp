@@ -117,7 +117,7 @@ std::unique_ptr<StagedFile> prepare(const ExportJob& job, int scale, bool force,
                                          : CorvaleWzCgCl(AnsiString(job.pair));
     if (!pair.IsValid()) {
         message = job.pair + ": not valid: " +
-                  pair_format::ReasonNotValid(pair_format::ExaminePair(job.pair, listing));
+                  pair_format::ReasonFromFacts(pair_format::ExaminePair(job.pair, listing));
         return nullptr;
     }
     IndexedImage image = ImageOf(pair);

@@ -94,14 +94,15 @@ int RunInfo(std::span<const std::string> args) {
     bool all_valid = true;
     FolderListings listings;
     for (const std::string& path : parsed->operands) {
-        // Validity comes from the viewer's own loader alone; the file system
-        // only explains it.
+        // Validity and its reason come from the viewer's own loader, from one
+        // look; the file system is asked only for the sizes.
         const auto listing = listings.For(path);
-        const bool valid = listing ? CorvaleWzCgCl(AnsiString(path), *listing).IsValid()
-                                   : CorvaleWzCgCl(AnsiString(path)).IsValid();
+        const auto pair =
+            listing ? CorvaleWzCgCl(AnsiString(path), *listing) : CorvaleWzCgCl(AnsiString(path));
+        const bool valid = pair.IsValid();
+        const std::string reason = pair.WhyNotValid();
         const pair_format::PairFacts facts = pair_format::ExaminePair(path, listing.get());
         all_valid &= valid;
-        const std::string reason = valid ? "" : pair_format::ReasonNotValid(facts);
         std::string line;
         if (json) {
             line = "{\"path\":" + json_string(path) + ",\"valid\":" + (valid ? "true" : "false") +

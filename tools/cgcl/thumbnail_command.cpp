@@ -114,7 +114,7 @@ int RunThumbnail(std::span<const std::string> args) {
                           bitmap->Width() == CorvaleWzCgCl::Width() &&
                           bitmap->Height() == CorvaleWzCgCl::Height();
         if (!grey) {
-            Complain(input + ": not valid: " + pair_format::ReasonNotValid(facts));
+            Complain(input + ": not valid: " + pair.WhyNotValid());
             return kExitFailed;
         }
     }

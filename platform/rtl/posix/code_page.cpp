@@ -1,4 +1,5 @@
-// The locale's code set through nl_langinfo, and decoding through iconv.
+// The locale's code set through nl_langinfo, and decoding and encoding
+// through iconv.
 #include "rtl/code_page.h"
 
 #include <cerrno>
@@ -89,6 +90,28 @@ std::string DecodeToUtf8(std::string_view bytes, const char* charset) {
         }
     }
     return text;
+}
+
+std::optional<std::string> EncodeFromUtf8(std::string_view utf8, const char* charset) {
+    iconv_t cd = ::iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string input(utf8);
+    // No code set names are shown from takes more bytes for a character
+    // than UTF-8.
+    std::string output(input.size() + 16, '\0');
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    char* out = output.data();
+    std::size_t out_left = output.size();
+    const bool converted =
+        ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
+        ::iconv(cd, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
+    ::iconv_close(cd);
+    if (!converted)
+        return std::nullopt;
+    output.resize(static_cast<std::size_t>(out - output.data()));
+    return output;
 }
 
 } // namespace host
