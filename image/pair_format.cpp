@@ -112,8 +112,6 @@ std::string ReasonFromFaults(const std::string& faults) {
     return faults.empty() ? "its files changed or could not be read while being loaded" : faults;
 }
 
-std::string ReasonFromFacts(const PairFacts& facts) { return ReasonFromFaults(facts.problems); }
-
 std::string LineFromFaults(const std::string& path, const std::string& faults) {
     return faults.empty() ? path + ": " + ReasonFromFaults(faults) : faults;
 }

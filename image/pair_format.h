@@ -85,10 +85,6 @@ PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_nam
 // files changed under the look. What follows "not valid: " in cgcl's lines.
 std::string ReasonFromFaults(const std::string& faults);
 
-// The same from ExaminePair's facts: a separate examination of the files,
-// for a caller that does not keep the loader's own look.
-std::string ReasonFromFacts(const PairFacts& facts);
-
 // The reason from faults as a line of its own must give it, as the viewer's
 // stderr does: it names the file at fault, or path when the faults name none.
 std::string LineFromFaults(const std::string& path, const std::string& faults);

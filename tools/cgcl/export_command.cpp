@@ -8,7 +8,6 @@
 #include "cgcl/worker_pool.h"
 
 #include "image/CorvaleWzCgCl.h"
-#include "image/pair_format.h"
 #include "rtl/file_path.h"
 #include "rtl/folder_listing.h"
 
@@ -116,8 +115,7 @@ std::unique_ptr<StagedFile> prepare(const ExportJob& job, int scale, bool force,
     const auto pair = listing != nullptr ? CorvaleWzCgCl(AnsiString(job.pair), *listing)
                                          : CorvaleWzCgCl(AnsiString(job.pair));
     if (!pair.IsValid()) {
-        message = job.pair + ": not valid: " +
-                  pair_format::ReasonFromFacts(pair_format::ExaminePair(job.pair, listing));
+        message = job.pair + ": not valid: " + pair.WhyNotValid();
         return nullptr;
     }
     IndexedImage image = ImageOf(pair);
