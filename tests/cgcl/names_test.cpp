@@ -83,6 +83,29 @@ TEST_F(NamesTest, UpperCaseExtensionsAreFoundByInfoAndExport) {
     EXPECT_FALSE(fs::exists(at("out/D4.png")));
 }
 
+// Where the folder tells upper from lower case, spellings of a name or of a
+// folder are files of their own: each is written, also over those that exist.
+TEST_F(NamesTest, SpellingsThatDifferInCaseAreTwoFilesWhereTheFolderTellsThemApart) {
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in / "D");
+    fs::create_directories(in / "d");
+    const std::pair<const char*, int> pairs[] = {{"A", 3}, {"a", 5}, {"D/b", 7}, {"d/b", 11}};
+    for (const auto& [base, seed] : pairs)
+        WritePair((in / base).string(), seed);
+    for (const char* force : {"", "--force"}) {
+        std::vector<std::string> args{"export", "-r", "-o", at("out"), in.string()};
+        if (*force != '\0')
+            args.insert(args.begin() + 1, force);
+        const test::Outcome o = Cgcl(args);
+        EXPECT_EQ(o.status, 0) << force << ": " << o.err;
+        for (const auto& [base, seed] : pairs) {
+            const auto pixels = test::PixelsOf(at("out/") + base + ".png", kW, kH);
+            EXPECT_EQ(pixels[1].r, (Words(seed)[Index(seed, 1, 0)] & 0x1F) * 8)
+                << force << ": " << base;
+        }
+    }
+}
+
 // Export and import replace regular files only, even with --force.
 TEST_F(NamesTest, WhatIsNoRegularFileIsNeverReplaced) {
     WritePair(at("p"), 3);

@@ -247,6 +247,26 @@ for force in "" --force; do
     done
 done
 
+# --- 8: with -r, folders D/ and d/ meet in one folder; the first in byte order keeps it --------
+
+make_pairs cif/D 90 a
+make_pairs cif/d 95 a
+run export -o ref/cif cif/D/a.cg || fail "cgcl export on a normal folder: $(cat "$err")"
+for force in "" --force; do
+    for jobs in 1 8; do
+        case="8 D/ and d/, -j $jobs${force:+ $force}"
+        out=$stick/cif-$jobs$force
+        run export ${force:+"$force"} -j "$jobs" -r -o "$out" cif/
+        check "$case" "exit 1, was $st" test "$st" -eq 1
+        check "$case" "cif/d/a.cg is refused as the same file, naming cif/D/a.cg" \
+            grep -q '^cgcl: cif/d/a\.cg: .* is the same file as .*, written from cif/D/a\.cg ' "$err"
+        check "$case" "nothing else is said: $(head -n 3 "$err" | tr '\n' ' ')" test "$(wc -l <"$err")" -eq 1
+        check "$case" "the folder holds D/a.png alone: $(listing "$out")" test "$(listing "$out")" = "D D/a.png"
+        check "$case" "D/a.png is D's picture" same "$out/D/a.png" ref/cif/a.png
+        stick_clean "$case"
+    done
+done
+
 # --- 7: long names: exFAT counts UTF-16 units, up to 255 -----------------------------------
 
 # COUNT characters of three bytes each (HIRAGANA LETTER A), or of one.

@@ -3,6 +3,7 @@
 #include "cgcl/files.h"
 
 #include "rtl/code_page.h"
+#include "rtl/file_path.h"
 #include "rtl/folder_listing.h"
 
 #include <clocale>
@@ -42,22 +43,41 @@ std::string folded(std::string_view name) {
     return out;
 }
 
+// Whether two paths that fold alike lead to one file: each step of the one is
+// the other's, unless the folder it is taken in holds both spellings. A
+// folder that cannot be read counts as one that ignores case.
+bool one_file(std::string_view a, std::string_view b) {
+    if (a == b)
+        return true;
+    const std::string_view folder_a = host::FolderPart(a), folder_b = host::FolderPart(b);
+    const std::string_view name_a = a.substr(folder_a.size()), name_b = b.substr(folder_b.size());
+    if (folder_a.empty() != folder_b.empty())
+        return false;
+    if (name_a != name_b) {
+        const auto listing = host::FolderListing::Read(std::string(folder_a));
+        if (listing && listing->Contains(name_a) && listing->Contains(name_b))
+            return false;
+    }
+    // The folders, each without the delimiter that ends it.
+    return one_file(folder_a.substr(0, folder_a.size() - !folder_a.empty()),
+                    folder_b.substr(0, folder_b.size() - !folder_b.empty()));
+}
+
 } // namespace
 
 std::string WrittenNames::SameFileAs(const std::string& folder, const std::string& name,
                                      const std::string& pair) const {
     const auto spellings = spellings_of(folder, name);
     const std::string output = folder + name;
-    // Where the folder ignores case, the name is found on lookup although
-    // the listing holds only the other spelling, the one this run wrote.
-    if (!spellings.empty() && Exists(output)) {
-        const auto listing = host::FolderListing::Read(folder);
+    // Where a folder ignores case, a name is found on lookup although the
+    // listing holds only the other spelling, the one this run wrote; so for
+    // the name and for each folder on the way that is spelled otherwise.
+    if (!spellings.empty() && Exists(output))
         for (const auto& other : spellings)
-            if (!listing || !listing->Contains(name) || !listing->Contains(other.name))
-                return pair + ": its PNG " + output + " is the same file as " + folder +
+            if (one_file(output, other.folder + other.name))
+                return pair + ": its PNG " + output + " is the same file as " + other.folder +
                        other.name + ", written from " + other.pair +
                        " in this run already (the folder does not tell upper from lower case)";
-    }
     return {};
 }
 
@@ -67,7 +87,7 @@ std::vector<WrittenNames::Written> WrittenNames::spellings_of(const std::string&
     std::vector<Written> found;
     const auto [first, last] = by_key_.equal_range(Key(folder, name));
     for (auto it = first; it != last; ++it)
-        if (it->second.name != name)
+        if (it->second.folder != folder || it->second.name != name)
             found.push_back(it->second);
     return found;
 }
@@ -75,11 +95,11 @@ std::vector<WrittenNames::Written> WrittenNames::spellings_of(const std::string&
 void WrittenNames::Add(const std::string& folder, const std::string& name,
                        const std::string& pair) {
     const std::lock_guard lock(mutex_);
-    by_key_.emplace(Key(folder, name), Written{name, pair});
+    by_key_.emplace(Key(folder, name), Written{folder, name, pair});
 }
 
 std::string WrittenNames::Key(const std::string& folder, const std::string& name) {
-    return folder + '\0' + folded(name);
+    return folded(folder) + '\0' + folded(name);
 }
 
 } // namespace cgcl
