@@ -1,0 +1,241 @@
+// The run-time part on its Windows files, against the system itself: the
+// code page and its double-byte characters, paths, folder listings, file
+// status and stamps, the stream, the command line and the loader above them.
+#include "image/CorvaleWzCgCl.h"
+#include "rtl/code_page.h"
+#include "rtl/file_path.h"
+#include "rtl/file_system.h"
+#include "rtl/folder_listing.h"
+#include "rtl/regular_file_stream.h"
+#include "rtl/sys_utils.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "pair_writer.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Win32CodePage, IsTheAnsiCodePage) {
+    const UINT acp = GetACP();
+    // The run names the code page its locale gives, so that a run meant
+    // for 932 cannot pass in 1252.
+    if (const char* expected = std::getenv("VAVAVA_EXPECT_ACP")) {
+        ASSERT_EQ(std::to_string(acp), expected);
+    }
+    const host::CodePage expected = acp == CP_UTF8 ? host::CodePage::Utf8
+                                    : acp == 932   ? host::CodePage::Cp932
+                                                   : host::CodePage::SingleByte;
+    if (acp == CP_UTF8 || acp == 932 || !IsDBCSLeadByteEx(acp, 0x81))
+        EXPECT_EQ(host::SystemCodePage(), expected);
+    else
+        EXPECT_EQ(host::SystemCodePage(), host::CodePage::Dbcs);
+    EXPECT_EQ(host::DisplayCharset(), acp == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(acp));
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(host::IsSystemLeadByte(static_cast<unsigned char>(b)),
+                  IsDBCSLeadByteEx(acp, static_cast<BYTE>(b)) != FALSE)
+            << b;
+}
+
+TEST(Win32CodePage, TheCp932TableIsTheSystemsLeadBytes) {
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(host::IsCp932LeadByte(static_cast<unsigned char>(b)),
+                  IsDBCSLeadByteEx(932, static_cast<BYTE>(b)) != FALSE)
+            << b;
+}
+
+TEST(Win32CodePage, DecodesThroughTheSystemAndMarksWhatIsNoCharacter) {
+    struct Case {
+        const char* bytes;
+        const char* charset;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"\x83\x5C\x83\x74\x83\x67", "CP932", "\u30BD\u30D5\u30C8"}, // a 0x5C trail byte
+        {"\x95\x5C\x8E\xA6", "SHIFT_JIS", "\u8868\u793A"},
+        {"a\x81", "CP932", "a\uFFFD"},      // a lead byte cut short
+        {"\x81\x20x", "CP932", "\uFFFD x"}, // a lead byte with no second byte
+        {"a\xFF"
+         "b",
+         "UTF-8",
+         "a\uFFFD"
+         "b"}, // not UTF-8
+        {"\xE9t\xE9", "CP1252", "\u00E9t\u00E9"},
+        {"plain", "CP932", "plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::DecodeToUtf8(c.bytes, c.charset), c.text) << c.bytes << " in " << c.charset;
+}
+
+TEST(Win32CodePage, EncodesOnlyWhatTheCodePageHolds) {
+    EXPECT_EQ(host::EncodeFromUtf8("\u30BD\u30D5\u30C8", "CP932"),
+              std::optional<std::string>("\x83\x5C\x83\x74\x83\x67"));
+    // No near letter in its place: a name the code page cannot hold is not
+    // another name.
+    EXPECT_EQ(host::EncodeFromUtf8("\u00E9", "CP932"), std::nullopt);
+    EXPECT_EQ(host::EncodeFromUtf8("\u30BD", "CP1252"), std::nullopt);
+    EXPECT_EQ(host::EncodeFromUtf8("a\xFF", "CP1252"), std::nullopt); // not UTF-8
+    EXPECT_EQ(host::EncodeFromUtf8("x", "NO-SUCH-CHARSET"), std::nullopt);
+}
+
+TEST(Win32Paths, BackslashSlashAndColonSeparate) {
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(host::IsPathDelimiter(static_cast<unsigned char>(b)),
+                  b == '\\' || b == '/' || b == ':')
+            << b;
+    EXPECT_EQ(host::FolderPart("C:\\pictures/a.cg"), "C:\\pictures/");
+    EXPECT_EQ(host::NamePart("C:a.cg"), "a.cg");
+    // The 0x5C of U+30BD is a trail byte, not a delimiter.
+    EXPECT_EQ(host::NamePart("d\\\x83\x5C.cg", host::CodePage::Cp932), "\x83\x5C.cg");
+    EXPECT_EQ(host::ChangeFileExt("d.x\\\x83\x5C", ".cl", host::CodePage::Cp932),
+              "d.x\\\x83\x5C.cl");
+}
+
+class Win32Files : public ::testing::Test {
+protected:
+    test::TempDir dir{"vavava-win32-"};
+    std::string at(const std::string& name) const { return dir / name; }
+};
+
+TEST_F(Win32Files, AListingHasEveryNameWithItsKind) {
+    pairfile::WriteBytes(at("a.cg"), {1, 2, 3});
+    pairfile::WriteBytes(at("B.CL"), {});
+    fs::create_directory(at("sub"));
+    for (const std::string& folder :
+         {dir.path().string(), dir.path().string() + "\\", dir.path().string() + "/"}) {
+        host::FolderReader reader(folder);
+        ASSERT_TRUE(reader.IsOpen()) << folder;
+        std::map<std::string, host::EntryKind> seen;
+        std::string_view name;
+        host::EntryKind kind;
+        while (reader.Next(name, kind))
+            seen.emplace(name, kind);
+        EXPECT_EQ(reader.Failed(), 0);
+        EXPECT_EQ(seen, (std::map<std::string, host::EntryKind>{{"B.CL", host::EntryKind::Regular},
+                                                                {"a.cg", host::EntryKind::Regular},
+                                                                {"sub", host::EntryKind::Folder}}))
+            << folder;
+    }
+    const auto listing = host::FolderListing::Read(dir.path().string());
+    ASSERT_TRUE(listing);
+    EXPECT_TRUE(listing->Contains("a.cg"));
+    EXPECT_EQ(listing->ExtensionCaseVariant("B.cl"), std::optional<std::string>("B.CL"));
+}
+
+TEST_F(Win32Files, AnEmptyFolderListsNothingAndAMissingOneDoesNotOpen) {
+    fs::create_directory(at("empty"));
+    host::FolderReader empty(at("empty"));
+    ASSERT_TRUE(empty.IsOpen());
+    std::string_view name;
+    host::EntryKind kind;
+    EXPECT_FALSE(empty.Next(name, kind));
+    EXPECT_EQ(empty.Failed(), 0);
+
+    errno = 0;
+    host::FolderReader missing(at("missing"));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(errno, ENOENT);
+    pairfile::WriteBytes(at("file"), {1});
+    EXPECT_FALSE(host::FolderReader(at("file")).IsOpen());
+}
+
+TEST_F(Win32Files, StatusTellsFilesFromFoldersAndMissingNames) {
+    pairfile::WriteBytes(at("file"), std::vector<unsigned char>(14080, 7));
+    fs::create_directory(at("sub"));
+    const host::FileStatus file = host::StatusOf(at("file"));
+    EXPECT_EQ(file.kind, host::FileStatus::Kind::Regular);
+    EXPECT_EQ(file.size, 14080u);
+    EXPECT_EQ(host::StatusOf(at("sub")).kind, host::FileStatus::Kind::Other);
+    EXPECT_EQ(host::StatusOf(at("missing")).kind, host::FileStatus::Kind::Missing);
+    EXPECT_EQ(host::StatusOf(at("missing\\deeper")).kind, host::FileStatus::Kind::Missing);
+    EXPECT_TRUE(host::NameExists(at("sub")));
+    EXPECT_FALSE(host::NameExists(at("missing")));
+    EXPECT_EQ(host::WhyNotReadable(at("file")), "");
+    EXPECT_NE(host::WhyNotReadable(at("missing")), "");
+}
+
+TEST_F(Win32Files, AFolderStampIsTheFoldersOwnWhateverItsName) {
+    fs::create_directory(at("one"));
+    fs::create_directory(at("two"));
+    const auto one = host::StampOf(at("one"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(host::StampOf(at("one") + "\\"), one);
+    EXPECT_EQ(host::StampOf(dir.path().string() + "/two/../one"), one);
+    const auto two = host::StampOf(at("two"));
+    ASSERT_TRUE(two);
+    EXPECT_NE(two->identity, one->identity);
+    EXPECT_FALSE(host::StampOf(at("missing")));
+    // On the clock FileClockNow reads, give or take a few seconds.
+    EXPECT_LT(std::abs(one->modified - host::FileClockNow()), std::int64_t{60} * 1000000000);
+}
+
+TEST_F(Win32Files, TheStreamReadsRegularFilesOnlyWithTheSizeOfWhatItOpened) {
+    std::vector<unsigned char> bytes(40000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    pairfile::WriteBytes(at("file"), bytes);
+    host::RegularFileStream in(at("file").c_str(), 100);
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(in.size(), bytes.size());
+    std::vector<unsigned char> read(bytes.size() + 1);
+    in.read(reinterpret_cast<char*>(read.data()), 10);
+    in.read(reinterpret_cast<char*>(read.data()) + 10,
+            static_cast<std::streamsize>(read.size() - 10));
+    EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(bytes.size() - 10));
+    read.pop_back();
+    EXPECT_EQ(read, bytes);
+    in.close();
+    // Removed while open elsewhere: others may, as on other systems.
+    {
+        host::RegularFileStream open(at("file").c_str());
+        ASSERT_TRUE(open.is_open());
+        std::error_code ec;
+        fs::rename(at("file"), at("renamed"), ec);
+        EXPECT_FALSE(ec) << ec.message();
+    }
+
+    fs::create_directory(at("sub"));
+    for (const std::string& path :
+         {at("sub"), at("missing"), std::string("NUL"), std::string("")}) {
+        host::RegularFileStream none(path.c_str());
+        EXPECT_FALSE(none.is_open()) << path;
+        EXPECT_TRUE(none.fail()) << path;
+    }
+}
+
+TEST(Win32CommandLine, ParamStrIsThisProcesssCommandLine) {
+    host::TakeSystemCommandLine();
+    EXPECT_EQ(ParamCount(), static_cast<int>(host::SplitCommandLine(GetCommandLineA()).size()) - 1);
+    EXPECT_NE(ParamStr(0).str().find("windows_unit_tests"), std::string::npos) << ParamStr(0).str();
+}
+
+TEST_F(Win32Files, TheLoaderOpensAPairAndNothingThatIsNotOne) {
+    const unsigned words[256] = {0x7FFF, 0x001F};
+    pairfile::WritePair(
+        at("pic"), [](int x, int y) { return (x + y) % 2; }, words);
+    EXPECT_TRUE(CorvaleWzCgCl(AnsiString(at("pic.cg"))).IsValid());
+    EXPECT_TRUE(CorvaleWzCgCl(AnsiString(at("pic.cl"))).IsValid());
+    EXPECT_TRUE(CorvaleWzCgCl(AnsiString(dir.path().string() + "/pic.cg")).IsValid());
+    EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("none.cg"))).IsValid());
+    // Folders by the pair's names are not its files.
+    fs::create_directory(at("dirs.cg"));
+    fs::create_directory(at("dirs.cl"));
+    EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("dirs.cg"))).IsValid());
+    // Longer than the ANSI file API takes: missing, never another file.
+    const std::string deep = at(std::string(MAX_PATH, 'x') + "\\pic.cg");
+    EXPECT_FALSE(CorvaleWzCgCl(AnsiString(deep)).IsValid());
+    // What the common dialog hands back for a name the code page cannot hold.
+    EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("p?c.cg"))).IsValid());
+}
+
+} // namespace
