@@ -62,4 +62,8 @@ void SetBeforeOpenHook(void (*hook)(const char* path));
 // test can cut a file short after it was opened and its size taken.
 void SetBeforeReadHook(void (*hook)(int fd));
 
+// For the system's file: calls the hook set, if any.
+void RunBeforeOpenHook(const char* path);
+void RunBeforeReadHook(int fd);
+
 } // namespace host
