@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,8 +29,11 @@ public:
     FileChanges& operator=(const FileChanges&) = delete;
 
     // Readable when the kernel has something to tell (or the mounts have
-    // changed); -1 when it offers no watch at all.
+    // changed); -1 when it offers no watch at all, and on Windows.
     int Descriptor() const;
+    // On Windows, an event that is set when the system has something to
+    // tell, for a wait on handles; null elsewhere.
+    void* Event() const;
     // These files from now on, in place of those before.
     void Watch(const std::vector<std::string>& paths);
     // Reads what the kernel has told, without waiting. True when a watched
@@ -62,6 +66,10 @@ private:
     // Whether a path watched names another inode now.
     bool moved_on() const;
     void fail(int error);
+
+    // What the system keeps where it is not a descriptor (win32/).
+    struct System;
+    std::unique_ptr<System> system_;
 
     AddWatch add_watch_;
     int fd_;

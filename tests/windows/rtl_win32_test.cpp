@@ -3,6 +3,7 @@
 // status and stamps, the stream, the command line and the loader above them.
 #include "image/CorvaleWzCgCl.h"
 #include "rtl/code_page.h"
+#include "rtl/file_changes.h"
 #include "rtl/file_path.h"
 #include "rtl/file_system.h"
 #include "rtl/folder_listing.h"
@@ -211,6 +212,42 @@ TEST_F(Win32Files, TheStreamReadsRegularFilesOnlyWithTheSizeOfWhatItOpened) {
         EXPECT_FALSE(none.is_open()) << path;
         EXPECT_TRUE(none.fail()) << path;
     }
+}
+
+// Whether the watch's event is set within a while, and then what it tells.
+bool Woken(host::FileChanges& changes, DWORD wait_ms) {
+    if (WaitForSingleObject(changes.Event(), wait_ms) != WAIT_OBJECT_0)
+        return false;
+    // The system may tell of one write in more than one report.
+    bool changed = false;
+    do
+        changed = changes.TakeChanges() || changed;
+    while (WaitForSingleObject(changes.Event(), 200) == WAIT_OBJECT_0);
+    return changed;
+}
+
+TEST_F(Win32Files, TheWatchTellsOfWatchedNamesOnly) {
+    pairfile::WriteBytes(at("a.cg"), {1});
+    pairfile::WriteBytes(at("other"), {1});
+    host::FileChanges changes;
+    ASSERT_NE(changes.Event(), nullptr);
+    EXPECT_EQ(changes.Descriptor(), -1);
+    changes.Watch({at("a.cg"), at("a.cl")});
+    EXPECT_EQ(changes.Trouble(), "");
+    EXPECT_FALSE(changes.TakeChanges());
+
+    pairfile::WriteBytes(at("other"), {2, 3});
+    EXPECT_FALSE(Woken(changes, 1000)) << "a write to another file of the folder";
+    pairfile::WriteBytes(at("a.cg"), {2, 3});
+    EXPECT_TRUE(Woken(changes, 5000)) << "a write to a watched file";
+    // Names are compared as Windows compares them, case aside.
+    pairfile::WriteBytes(at("A.CL"), {1});
+    EXPECT_TRUE(Woken(changes, 5000)) << "a watched file made";
+    fs::rename(at("other"), at("a.cg"));
+    EXPECT_TRUE(Woken(changes, 5000)) << "a watched file replaced by a rename";
+
+    changes.Watch({at("missing\\a.cg")});
+    EXPECT_NE(changes.Trouble(), "");
 }
 
 TEST(Win32CommandLine, ParamStrIsThisProcesssCommandLine) {

@@ -84,6 +84,9 @@ FileIdentity identity_of(const std::string& path) {
 
 } // namespace
 
+// inotify's state is all descriptors.
+struct FileChanges::System {};
+
 FileChanges::FileChanges(AddWatch add_watch)
     : add_watch_(add_watch != nullptr ? add_watch : ::inotify_add_watch),
       fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -118,6 +121,8 @@ FileChanges::~FileChanges() {
 }
 
 int FileChanges::Descriptor() const { return poll_ >= 0 ? poll_ : fd_; }
+
+void* FileChanges::Event() const { return nullptr; }
 
 void FileChanges::Watch(const std::vector<std::string>& paths) {
     if (fd_ < 0 || paths == paths_)

@@ -1,19 +1,156 @@
-// The watch on files, not yet made on Windows: it watches nothing, says no
-// trouble and never tells of a change, so a viewer here does not reload a
-// pair that another program writes. ReadDirectoryChangesW on each pair's
-// folder is what it will use.
+// The watch on files through ReadDirectoryChangesW: each watched file's
+// folder, for the names in it that are watched, so that writes to other
+// files of the folder are read and dropped here and never reach the viewer.
+// A name is compared as Windows compares names, case aside. One event is set
+// by every folder's read, for the backend's wait. A folder that goes (or
+// cannot be watched) counts as a change once and is not watched again until
+// the next Watch.
 #include "rtl/file_changes.h"
+
+#include "rtl/file_path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
 
 namespace host {
 
-FileChanges::FileChanges(AddWatch add_watch) : add_watch_(add_watch), fd_(-1) {}
+namespace {
+
+std::wstring wide_of(std::string_view ansi) {
+    if (ansi.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+    return wide;
+}
+
+constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                        FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                        FILE_NOTIFY_CHANGE_ATTRIBUTES;
+
+// One folder the system reads changes of, into a buffer of its own.
+struct Folder {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED overlapped{};
+    alignas(DWORD) std::array<unsigned char, 16384> buffer{};
+    std::vector<std::wstring> names;
+    bool reading = false;
+
+    ~Folder() {
+        if (handle == INVALID_HANDLE_VALUE)
+            return;
+        // The buffer stays the system's until the read it was given is over.
+        if (reading) {
+            CancelIo(handle);
+            DWORD n = 0;
+            GetOverlappedResult(handle, &overlapped, &n, TRUE);
+        }
+        CloseHandle(handle);
+    }
+    bool read() {
+        reading = ReadDirectoryChangesW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                        FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
+        return reading;
+    }
+    bool watches(const wchar_t* name, std::size_t length) const {
+        for (const std::wstring& watched : names)
+            if (CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
+                                     static_cast<int>(length), TRUE) == CSTR_EQUAL)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+struct FileChanges::System {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::map<std::string, std::unique_ptr<Folder>> folders;
+    ~System() {
+        folders.clear();
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+};
+
+FileChanges::FileChanges(AddWatch add_watch)
+    : system_(std::make_unique<System>()), add_watch_(add_watch), fd_(-1) {
+    if (system_->event == nullptr)
+        trouble_ = "no event for the file watch";
+}
 
 FileChanges::~FileChanges() = default;
 
-int FileChanges::Descriptor() const { return fd_; }
+int FileChanges::Descriptor() const { return -1; }
 
-void FileChanges::Watch(const std::vector<std::string>& paths) { paths_ = paths; }
+void* FileChanges::Event() const { return system_->event; }
 
-bool FileChanges::TakeChanges() { return false; }
+void FileChanges::Watch(const std::vector<std::string>& paths) {
+    paths_ = paths;
+    system_->folders.clear();
+    trouble_.clear();
+    if (system_->event == nullptr) {
+        trouble_ = "no event for the file watch";
+        return;
+    }
+    ResetEvent(system_->event);
+    for (const std::string& path : paths) {
+        const std::string folder(FolderToOpen(path));
+        auto& watched = system_->folders[folder];
+        if (watched == nullptr) {
+            watched = std::make_unique<Folder>();
+            watched->overlapped.hEvent = system_->event;
+            watched->handle = CreateFileA(
+                folder.c_str(), FILE_LIST_DIRECTORY,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+            if (watched->handle == INVALID_HANDLE_VALUE || !watched->read())
+                trouble_ = "cannot watch the folder " + folder;
+        }
+        watched->names.push_back(wide_of(NamePart(path)));
+    }
+}
+
+bool FileChanges::TakeChanges() {
+    if (system_->event == nullptr)
+        return false;
+    // Reset first: a read that ends after its folder was looked at sets the
+    // event again.
+    ResetEvent(system_->event);
+    bool changed = false;
+    for (auto& [path, folder] : system_->folders) {
+        if (!folder->reading)
+            continue;
+        DWORD bytes = 0;
+        if (!GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                continue;
+            folder->reading = false; // the folder went, or its watch did
+            changed = true;
+            continue;
+        }
+        folder->reading = false;
+        // No bytes: more happened than the buffer holds, and any of it may
+        // have been a watched name.
+        if (bytes == 0)
+            changed = true;
+        for (DWORD at = 0; bytes != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+            const auto* info =
+                reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
+            if (folder->watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
+                changed = true;
+            if (info->NextEntryOffset == 0)
+                break;
+            at += info->NextEntryOffset;
+        }
+        if (!folder->read())
+            changed = true;
+    }
+    return changed;
+}
 
 } // namespace host
