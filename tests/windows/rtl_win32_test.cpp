@@ -105,7 +105,9 @@ TEST(Win32Paths, BackslashSlashAndColonSeparate) {
 class Win32Files : public ::testing::Test {
 protected:
     test::TempDir dir{"vavava-win32-"};
-    std::string at(const std::string& name) const { return dir / name; }
+    // Joined as bytes: a path object would read a name in the ANSI code
+    // page as another encoding.
+    std::string at(const std::string& name) const { return dir.path().string() + "\\" + name; }
 };
 
 TEST_F(Win32Files, AListingHasEveryNameWithItsKind) {
@@ -273,6 +275,26 @@ TEST_F(Win32Files, TheLoaderOpensAPairAndNothingThatIsNotOne) {
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(deep)).IsValid());
     // What the common dialog hands back for a name the code page cannot hold.
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("p?c.cg"))).IsValid());
+}
+
+TEST_F(Win32Files, InCodePage932APairInFoldersWithA5CTrailByteLoads) {
+    if (GetACP() != 932)
+        GTEST_SKIP() << "the run in code page 932 tries this";
+    const unsigned words[256] = {0x7FFF};
+    // "ソフト\表示": both folder names have a second byte 0x5C.
+    const std::string soft = at("\x83\x5C\x83\x74\x83\x67");
+    const std::string shown = soft + "\\\x95\x5C\x8E\xA6";
+    ASSERT_TRUE(CreateDirectoryA(soft.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(shown.c_str(), nullptr));
+    const std::string base = shown + "\\\x95\x5C";
+    pairfile::WritePair(
+        base, [](int, int) { return 0; }, words);
+    EXPECT_EQ(host::FolderToOpen(base + ".cg"), shown);
+    EXPECT_EQ(host::StatusOf(base + ".cl").kind, host::FileStatus::Kind::Regular);
+    const CorvaleWzCgCl pair{AnsiString(base + ".cg")};
+    EXPECT_TRUE(pair.IsValid()) << pair.WhyNotValid();
+    EXPECT_EQ(pair.ColourFileName().str(), base + ".cl");
+    EXPECT_EQ(host::ShownName(host::NamePart(soft)), "\u30BD\u30D5\u30C8");
 }
 
 } // namespace
