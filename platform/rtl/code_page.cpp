@@ -108,9 +108,20 @@ std::string EscapedForTerminal(std::string_view text) {
 std::size_t NextCharacter(std::string_view bytes, std::size_t i, CodePage code_page) {
     // A lead byte followed by no valid second byte (a name in another
     // encoding) is a character of its own.
-    if (code_page == CodePage::Cp932 && IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) &&
-        i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1])))
-        return i + 2;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (i + 1 >= bytes.size())
+        return i + 1;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    switch (code_page) {
+    case CodePage::Cp932:
+        return IsCp932LeadByte(b) && IsCp932TrailByte(second) ? i + 2 : i + 1;
+    case CodePage::Dbcs:
+        // The system takes any byte but NUL after a lead byte as its second.
+        return IsSystemLeadByte(b) && second != 0 ? i + 2 : i + 1;
+    case CodePage::SingleByte:
+    case CodePage::Utf8:
+        break;
+    }
     return i + 1;
 }
 

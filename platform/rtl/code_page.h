@@ -10,8 +10,9 @@
 namespace host {
 
 // Whether the locale's character set has double-byte characters whose second
-// byte may look like a delimiter.
-enum class CodePage { SingleByte, Utf8, Cp932 };
+// byte may look like a delimiter. Dbcs is another double-byte code page of
+// the system's (936, 949, 950 on Windows), whose lead bytes it tells.
+enum class CodePage { SingleByte, Utf8, Cp932, Dbcs };
 
 // The system code page, from the current LC_CTYPE.
 CodePage SystemCodePage();
@@ -63,6 +64,10 @@ void AppendUtf8(std::string& out, char32_t code_point);
 // A lead byte of a CP932 double-byte character, and a byte that can follow one.
 bool IsCp932LeadByte(unsigned char b);
 bool IsCp932TrailByte(unsigned char b);
+
+// A lead byte of a double-byte character in the system's Dbcs code page, as
+// the system tells it.
+bool IsSystemLeadByte(unsigned char b);
 
 // Where the character that starts at byte i of bytes ends: after its second
 // byte when it is a double-byte character of code_page.

@@ -54,6 +54,27 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage 
     return result;
 }
 
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::vector<std::string> args;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < line.size() && line[i] != '\0' && blank(line[i]))
+            ++i;
+        if (i == line.size() || line[i] == '\0')
+            return args;
+        std::string arg;
+        bool quoted = false;
+        for (; i < line.size() && line[i] != '\0' && (quoted || !blank(line[i])); ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                arg += line[i];
+        }
+        args.push_back(std::move(arg));
+    }
+}
+
 void SetCommandLine(std::span<char* const> argv) {
     auto& args = arguments();
     args.clear();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Exception : public std::exception {
 public:
@@ -47,5 +48,15 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext, CodePage 
 
 // Kept by the process entry for ParamStr.
 void SetCommandLine(std::span<char* const> argv);
+
+// A command line as one string, as Windows keeps it, split into arguments:
+// blanks (the bytes up to and with the space) separate them, a stretch in
+// double quotes may hold blanks, and the quotes are removed; a backslash is
+// a byte like any other, since it separates the folders of a path.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Windows: keeps the process's command line (GetCommandLineA) for ParamStr,
+// split as above.
+void TakeSystemCommandLine();
 
 } // namespace host

@@ -11,6 +11,10 @@ namespace host {
 
 CodePage SystemCodePage() { return CodePageFromCharset(nl_langinfo(CODESET)); }
 
+// A locale names its code set, which CodePageFromCharset never takes for
+// one of the system's double-byte code pages.
+bool IsSystemLeadByte(unsigned char) { return false; }
+
 std::string DisplayCharset() {
     const std::string charset = nl_langinfo(CODESET);
     switch (CodePageFromCharset(charset)) {
@@ -21,6 +25,7 @@ std::string DisplayCharset() {
     case CodePage::Utf8:
         return "UTF-8";
     case CodePage::SingleByte:
+    case CodePage::Dbcs:
         break;
     }
     // The C locale's ASCII would show every other byte as U+FFFD; names are
