@@ -363,15 +363,8 @@ private:
     }
 
     LRESULT on_drop_files(HDROP drop) {
-        std::vector<std::string> names;
-        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-            std::string name(DragQueryFileA(drop, i, nullptr, 0), '\0');
-            DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
-            names.push_back(std::move(name));
-        }
-        DragFinish(drop);
-        events_.FilesDropped(std::move(names));
+        // The shell's own handle: the form reads it and frees it.
+        events_.DropReceived(drop);
         return 0;
     }
 
