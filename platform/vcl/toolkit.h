@@ -1,6 +1,7 @@
 // What a form needs of a real window and of the toolkit that runs it, and
-// what a window tells its form. The backends (platform/qt, platform/headless)
-// implement the window side; the program's entry chooses one.
+// what a window tells its form. The backends (platform/qt, platform/win32,
+// platform/headless) implement the window side; the program's entry chooses
+// one.
 #pragma once
 
 #include "rtl/ansi_string.h"
