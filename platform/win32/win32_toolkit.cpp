@@ -132,9 +132,9 @@ public:
 
     std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
         const std::string filter = dialog_filter(request.filters);
-        // Room for the longest name the ANSI calls take; a longer one given
-        // is not offered.
-        std::vector<char> name(MAX_PATH + 1, '\0');
+        // Room for far more than the ANSI file calls take: a name too long
+        // for them comes back, and fails to load as a missing file does.
+        std::vector<char> name(32768, '\0');
         if (request.file_name.size() < name.size())
             std::copy(request.file_name.begin(), request.file_name.end(), name.begin());
         OPENFILENAMEA dialog{};

@@ -100,12 +100,14 @@ public:
     }
 
     ~FormWindow() override {
+        // The menu first: a window destroys the menu it holds, and the
+        // handle might then be another's by the time it was freed again.
+        drop_menu();
         if (window_ != nullptr) {
             // No more reports: the form is going.
             SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
             DestroyWindow(window_);
         }
-        drop_menu();
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
