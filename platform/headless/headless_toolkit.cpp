@@ -1,6 +1,7 @@
 #include "headless/headless_toolkit.h"
 
 #include "vcl/menus.h"
+#include "win/shell.h"
 
 #include <algorithm>
 #include <new>
@@ -351,6 +352,15 @@ void HeadlessWindow::Drop(std::vector<std::string> names) {
     post([this, names = std::move(names)]() mutable {
         if (accepts_files_)
             events_.FilesDropped(std::move(names));
+    });
+}
+
+void HeadlessWindow::DropHandle(HDROP drop) {
+    post([this, drop] {
+        if (accepts_files_)
+            events_.DropReceived(drop);
+        else
+            DragFinish(drop);
     });
 }
 

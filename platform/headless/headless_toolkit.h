@@ -136,6 +136,9 @@ public:
     // Turns the wheel by delta 120ths of a notch over the window.
     void TurnWheel(int delta, bool ctrl);
     void Drop(std::vector<std::string> names);
+    // A drop handle as the system hands one to a window; one that the window
+    // does not take is freed.
+    void DropHandle(HDROP drop);
 
     const AnsiString& Caption() const { return caption_; }
     int Left() const { return left_; }

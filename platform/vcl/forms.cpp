@@ -360,11 +360,16 @@ void TForm::MouseWheel(int delta, TShiftState shift) {
 }
 
 void TForm::FilesDropped(std::vector<std::string> names) {
-    event_boundary([&] {
-        TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(host::CreateDrop(std::move(names))),
-                         0, 0};
-        Dispatch(&message);
-    });
+    event_boundary([&] { dispatch_drop(host::CreateDrop(std::move(names))); });
+}
+
+void TForm::DropReceived(HDROP drop) {
+    event_boundary([&] { dispatch_drop(drop); });
+}
+
+void TForm::dispatch_drop(HDROP drop) {
+    TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
+    Dispatch(&message);
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}

@@ -132,9 +132,11 @@ private:
     void KeyDown(unsigned short key, TShiftState shift) override;
     void MouseWheel(int delta, TShiftState shift) override;
     void FilesDropped(std::vector<std::string> names) override;
+    void DropReceived(HDROP drop) override;
 
     host::NativeWindow& native();
     bool close_form();
+    void dispatch_drop(HDROP drop);
     void surface_changed(const TRect& area);
     // The surface to the client area at the view scale; false when the
     // memory is not there. keep_larger (for a new scale) never shrinks it.

@@ -1,12 +1,14 @@
 // What a form needs of a real window and of the toolkit that runs it, and
-// what a window tells its form. The backends (platform/qt, platform/headless)
-// implement the window side; the program's entry chooses one.
+// what a window tells its form. The backends (platform/qt, platform/win32,
+// platform/headless) implement the window side; the program's entry chooses
+// one.
 #pragma once
 
 #include "rtl/ansi_string.h"
 #include "rtl/canvas.h"
 #include "vcl/classes.h"
 #include "vcl/icon.h"
+#include "win/shell.h"
 #include "win/win_types.h"
 
 #include <functional>
@@ -76,6 +78,9 @@ public:
     // user), with these modifiers held.
     virtual void MouseWheel(int delta, TShiftState shift) = 0;
     virtual void FilesDropped(std::vector<std::string> names) = 0;
+    // A drop handle the system made (on Windows the shell's, with
+    // WM_DROPFILES): the form's WM_DROPFILES gets this very handle.
+    virtual void DropReceived(HDROP drop) = 0;
     // The client area's pixels.
     virtual const Surface& ClientSurface() const = 0;
 

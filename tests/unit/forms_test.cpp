@@ -67,6 +67,7 @@ public:
         if (m->Msg != WM_DROPFILES)
             return TForm::Dispatch(Message);
         const auto drop = reinterpret_cast<HDROP>(m->WParam);
+        drop_handles.push_back(drop);
         for (UINT i = 0; i < DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
             std::string name(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
             name.resize(DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size())));
@@ -79,6 +80,7 @@ public:
     std::function<void()> on_paint;
     std::vector<std::string> clicks;
     std::vector<std::string> dropped;
+    std::vector<HDROP> drop_handles;
 
 private:
     static const host::MethodTable& Methods() {
@@ -297,6 +299,24 @@ TEST_F(FormsTest, DropsReachDispatchOnlyWhileTheWindowAcceptsThem) {
     window.Drop({"/late.cg"});
     toolkit->ProcessEvents();
     EXPECT_EQ(form->dropped.size(), 3u);
+}
+
+TEST_F(FormsTest, TheSystemsDropHandleReachesDispatchAsItIs) {
+    form->Show();
+    host::HeadlessWindow& window = Window();
+    const int live = host::LiveDrops();
+    window.DropHandle(host::CreateDrop({"/refused.cg"}));
+    toolkit->ProcessEvents();
+    EXPECT_TRUE(form->drop_handles.empty()) << "a window that never asked took a drop";
+    EXPECT_EQ(host::LiveDrops(), live) << "a refused drop was not freed";
+
+    DragAcceptFiles(form->Handle(), TRUE);
+    const HDROP drop = host::CreateDrop({"/a.cg", "/not\xFFutf8.cl"});
+    window.DropHandle(drop);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(form->drop_handles, std::vector<HDROP>{drop});
+    EXPECT_EQ(form->dropped, (std::vector<std::string>{"/a.cg", "/not\xFFutf8.cl"}));
+    EXPECT_EQ(host::LiveDrops(), live);
 }
 
 TEST_F(FormsTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {

@@ -1,0 +1,255 @@
+// The toolkit on plain Win32: the message loop with its idle calls, message
+// boxes, the common Open dialog, the clipboard and the system colours.
+#include "win32/win32_toolkit.h"
+
+#include "win32/win32_window.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+std::uint32_t win32_system_color(int index) {
+    const COLORREF c = GetSysColor(index);
+    return static_cast<std::uint32_t>(GetRValue(c)) << 16 |
+           static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+// The dialog's filter: each label and its patterns, joined by ';', ended by
+// a zero byte each, and the list by one more.
+std::string dialog_filter(const std::vector<FileFilter>& filters) {
+    std::string filter;
+    for (const FileFilter& f : filters) {
+        std::string patterns;
+        for (const std::string& pattern : f.patterns)
+            patterns += (patterns.empty() ? "" : ";") + pattern;
+        if (patterns.empty())
+            continue;
+        filter += f.label + '\0' + patterns + '\0';
+    }
+    return filter + '\0';
+}
+
+class Win32IdleCall;
+
+class Win32Toolkit final : public Toolkit {
+public:
+    ~Win32Toolkit() override {
+        SetSystemColorResolver(nullptr);
+        if (clipboard_owner_ != nullptr)
+            DestroyWindow(clipboard_owner_);
+        if (icon_ != nullptr)
+            DestroyIcon(icon_);
+    }
+
+    void Start(const ApplicationIdentity&) override {
+        if (started_)
+            return;
+        started_ = true;
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        RegisterFormWindowClass(instance);
+        // A window of the toolkit's own owns what it puts on the clipboard:
+        // a clipboard opened for no window cannot be given data.
+        clipboard_owner_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           instance, nullptr);
+        SetSystemColorResolver(win32_system_color);
+    }
+
+    void SetApplicationIcon(const IconImage& icon) override {
+        // A 32-bit colour bitmap with its alpha, and a mask the system
+        // ignores where there is alpha.
+        BITMAPV5HEADER header{};
+        header.bV5Size = sizeof header;
+        header.bV5Width = icon.width;
+        header.bV5Height = -icon.height;
+        header.bV5Planes = 1;
+        header.bV5BitCount = 32;
+        header.bV5Compression = BI_BITFIELDS;
+        header.bV5RedMask = 0x00FF0000;
+        header.bV5GreenMask = 0x0000FF00;
+        header.bV5BlueMask = 0x000000FF;
+        header.bV5AlphaMask = 0xFF000000;
+        void* bits = nullptr;
+        const HDC screen = GetDC(nullptr);
+        const HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                               DIB_RGB_COLORS, &bits, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+        const HBITMAP mask = CreateBitmap(icon.width, icon.height, 1, 1, nullptr);
+        if (color != nullptr && mask != nullptr && bits != nullptr) {
+            std::memcpy(bits, icon.argb.data(), icon.argb.size() * sizeof icon.argb[0]);
+            ICONINFO info{TRUE, 0, 0, mask, color};
+            if (const HICON made = CreateIconIndirect(&info); made != nullptr) {
+                if (icon_ != nullptr)
+                    DestroyIcon(icon_);
+                icon_ = made;
+                SetFormWindowIcon(icon_);
+            }
+        }
+        if (color != nullptr)
+            DeleteObject(color);
+        if (mask != nullptr)
+            DeleteObject(mask);
+    }
+
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowEvents& events) override {
+        if (!started_)
+            throw Exception("The application has not been initialised");
+        return CreateWin32Window(events);
+    }
+
+    void RunMessageLoop() override {
+        for (;;) {
+            MSG message{};
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT)
+                    return;
+                if (TranslateFormShortcut(message))
+                    continue;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            // Nothing waits, a held key's repeats included: the idle calls'
+            // turn, one at a time, each followed by what came meanwhile.
+            if (run_one_idle_call())
+                continue;
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+    }
+
+    void QuitMessageLoop() override { PostQuitMessage(0); }
+
+    void ShowErrorBox(const AnsiString& title, const AnsiString& message) override {
+        // Both are bytes in the system code page, as the ANSI call reads them.
+        MessageBoxA(GetActiveWindow(), message.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    }
+
+    std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
+        const std::string filter = dialog_filter(request.filters);
+        // Room for far more than the ANSI file calls take: a name too long
+        // for them comes back, and fails to load as a missing file does.
+        std::vector<char> name(32768, '\0');
+        if (request.file_name.size() < name.size())
+            std::copy(request.file_name.begin(), request.file_name.end(), name.begin());
+        OPENFILENAMEA dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = GetActiveWindow();
+        dialog.lpstrFilter = filter.size() > 1 ? filter.c_str() : nullptr;
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = name.data();
+        dialog.nMaxFile = static_cast<DWORD>(name.size());
+        // Neither the file nor its folder has to exist, and the current
+        // folder stays, so that relative names keep meaning what they meant.
+        dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+        if (GetOpenFileNameA(&dialog) == 0)
+            return std::nullopt;
+        return std::string(name.data());
+    }
+
+    void SetClipboardImage(const Surface& image) override {
+        // CF_DIB: a bottom-up 32-bit DIB, its header and its rows in one
+        // block of movable memory, which the clipboard takes over.
+        const auto width = static_cast<std::size_t>(image.Width());
+        const auto height = static_cast<std::size_t>(image.Height());
+        const std::size_t row_bytes = width * 4;
+        const HGLOBAL memory =
+            GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + row_bytes * height);
+        if (memory == nullptr)
+            throw EOutOfResources("Not enough memory for the clipboard");
+        auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
+        if (header == nullptr) {
+            GlobalFree(memory);
+            throw EOutOfResources("Not enough memory for the clipboard");
+        }
+        *header = {};
+        header->biSize = sizeof *header;
+        header->biWidth = image.Width();
+        header->biHeight = image.Height();
+        header->biPlanes = 1;
+        header->biBitCount = 32;
+        header->biCompression = BI_RGB;
+        auto* rows = reinterpret_cast<unsigned char*>(header + 1);
+        for (std::size_t y = 0; y < height; ++y)
+            std::memcpy(rows + (height - 1 - y) * row_bytes, image.Pixels() + y * width, row_bytes);
+        GlobalUnlock(memory);
+        if (OpenClipboard(clipboard_owner_) == 0) {
+            GlobalFree(memory);
+            throw Exception("The clipboard is in use by another program");
+        }
+        EmptyClipboard();
+        const bool taken = SetClipboardData(CF_DIB, memory) != nullptr;
+        CloseClipboard();
+        if (!taken) {
+            GlobalFree(memory);
+            throw Exception("The clipboard did not take the picture");
+        }
+    }
+
+    std::unique_ptr<IdleCall> CreateIdleCall(std::function<void()> call) override;
+
+    std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) override;
+
+private:
+    friend class Win32IdleCall;
+
+    bool run_one_idle_call();
+
+    bool started_ = false;
+    HWND clipboard_owner_ = nullptr;
+    HICON icon_ = nullptr;
+    std::deque<Win32IdleCall*> idle_;
+};
+
+class Win32IdleCall final : public IdleCall {
+public:
+    Win32IdleCall(Win32Toolkit& toolkit, std::function<void()> call)
+        : toolkit_(toolkit), call_(std::move(call)) {}
+    ~Win32IdleCall() override { std::erase(toolkit_.idle_, this); }
+    void Request() override {
+        if (std::find(toolkit_.idle_.begin(), toolkit_.idle_.end(), this) == toolkit_.idle_.end())
+            toolkit_.idle_.push_back(this);
+    }
+
+private:
+    friend class Win32Toolkit;
+    Win32Toolkit& toolkit_;
+    std::function<void()> call_;
+};
+
+bool Win32Toolkit::run_one_idle_call() {
+    if (idle_.empty())
+        return false;
+    // A copy: the call may end its own object.
+    const std::function<void()> call = idle_.front()->call_;
+    idle_.pop_front();
+    call();
+    return true;
+}
+
+std::unique_ptr<IdleCall> Win32Toolkit::CreateIdleCall(std::function<void()> call) {
+    return std::make_unique<Win32IdleCall>(*this, std::move(call));
+}
+
+// Until the run-time part watches folders on Windows, a watch that is never
+// told of a change.
+class Win32FileWatch final : public FileWatch {
+public:
+    void Watch(const std::vector<std::string>&) override {}
+    std::string Trouble() const override { return {}; }
+};
+
+std::unique_ptr<FileWatch> Win32Toolkit::CreateFileWatch(std::function<void()>) {
+    return std::make_unique<Win32FileWatch>();
+}
+
+} // namespace
+
+std::unique_ptr<Toolkit> CreateWin32Toolkit() { return std::make_unique<Win32Toolkit>(); }
+
+} // namespace host
