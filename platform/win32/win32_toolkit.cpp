@@ -1,7 +1,9 @@
-// The toolkit on plain Win32: the message loop with its idle calls, message
-// boxes, the common Open dialog, the clipboard and the system colours.
+// The toolkit on plain Win32: the message loop with its idle calls and file
+// watches, message boxes, the common Open dialog, the clipboard and the
+// system colours.
 #include "win32/win32_toolkit.h"
 
+#include "rtl/file_changes.h"
 #include "win32/win32_window.h"
 
 #include <commdlg.h>
@@ -38,6 +40,7 @@ std::string dialog_filter(const std::vector<FileFilter>& filters) {
 }
 
 class Win32IdleCall;
+class Win32FileWatch;
 
 class Win32Toolkit final : public Toolkit {
 public:
@@ -119,7 +122,9 @@ public:
             // turn, one at a time, each followed by what came meanwhile.
             if (run_one_idle_call())
                 continue;
-            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (tell_one_file_watch())
+                continue;
+            wait();
         }
     }
 
@@ -197,13 +202,20 @@ public:
 
 private:
     friend class Win32IdleCall;
+    friend class Win32FileWatch;
 
     bool run_one_idle_call();
+    // Makes the call of one watch whose quiet time is over; false when none.
+    bool tell_one_file_watch();
+    // Until a message comes, a watch hears of a change, or the first quiet
+    // time falls due.
+    void wait();
 
     bool started_ = false;
     HWND clipboard_owner_ = nullptr;
     HICON icon_ = nullptr;
     std::deque<Win32IdleCall*> idle_;
+    std::vector<Win32FileWatch*> watches_;
 };
 
 class Win32IdleCall final : public IdleCall {
@@ -236,16 +248,77 @@ std::unique_ptr<IdleCall> Win32Toolkit::CreateIdleCall(std::function<void()> cal
     return std::make_unique<Win32IdleCall>(*this, std::move(call));
 }
 
-// Until the run-time part watches folders on Windows, a watch that is never
-// told of a change.
+// The milliseconds of the quiet times, on a clock that never goes back.
+long watch_clock() { return static_cast<long>(GetTickCount64()); }
+
+// The system's reports are waited for on the watch's event in the message
+// loop and go to the quiet time, which the wait's timeout wakes when due.
 class Win32FileWatch final : public FileWatch {
 public:
-    void Watch(const std::vector<std::string>&) override {}
-    std::string Trouble() const override { return {}; }
+    Win32FileWatch(Win32Toolkit& toolkit, std::function<void()> changed)
+        : toolkit_(toolkit), changed_(std::move(changed)) {
+        toolkit_.watches_.push_back(this);
+    }
+    ~Win32FileWatch() override { std::erase(toolkit_.watches_, this); }
+    void Watch(const std::vector<std::string>& paths) override {
+        changes_.Watch(paths);
+        quiet_.Clear();
+    }
+    std::string Trouble() const override { return changes_.Trouble(); }
+
+private:
+    friend class Win32Toolkit;
+    void take() {
+        if (changes_.TakeChanges())
+            quiet_.Changed(watch_clock());
+    }
+
+    Win32Toolkit& toolkit_;
+    std::function<void()> changed_;
+    FileChanges changes_;
+    QuietTime quiet_;
 };
 
-std::unique_ptr<FileWatch> Win32Toolkit::CreateFileWatch(std::function<void()>) {
-    return std::make_unique<Win32FileWatch>();
+std::unique_ptr<FileWatch> Win32Toolkit::CreateFileWatch(std::function<void()> changed) {
+    return std::make_unique<Win32FileWatch>(*this, std::move(changed));
+}
+
+bool Win32Toolkit::tell_one_file_watch() {
+    const long now = watch_clock();
+    for (Win32FileWatch* watch : watches_)
+        if (watch->quiet_.Take(now)) {
+            // A copy: the call may end its own watch.
+            const std::function<void()> changed = watch->changed_;
+            changed();
+            return true;
+        }
+    return false;
+}
+
+void Win32Toolkit::wait() {
+    std::vector<HANDLE> events;
+    std::vector<Win32FileWatch*> owners;
+    DWORD timeout = INFINITE;
+    const long now = watch_clock();
+    for (Win32FileWatch* watch : watches_) {
+        if (HANDLE event = watch->changes_.Event(); event != nullptr) {
+            events.push_back(event);
+            owners.push_back(watch);
+        }
+        if (const std::optional<long> due = watch->quiet_.Due())
+            timeout = std::min(timeout, static_cast<DWORD>(std::max(*due - now, 0L)));
+    }
+    // The wait takes so many handles besides the queue; watches past them
+    // are heard of when another wakes the loop.
+    if (events.size() > MAXIMUM_WAIT_OBJECTS - 1) {
+        events.resize(MAXIMUM_WAIT_OBJECTS - 1);
+        owners.resize(events.size());
+    }
+    const DWORD woken =
+        MsgWaitForMultipleObjectsEx(static_cast<DWORD>(events.size()), events.data(), timeout,
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + events.size())
+        owners[woken - WAIT_OBJECT_0]->take();
 }
 
 } // namespace
