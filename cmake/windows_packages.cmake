@@ -13,6 +13,7 @@ set(VAVAVA_PACKAGE_ZIP ${PROJECT_BINARY_DIR}/${VAVAVA_PACKAGE_NAME}.zip)
 set(VAVAVA_INSTALLER ${PROJECT_BINARY_DIR}/${VAVAVA_PACKAGE_NAME}-setup.exe)
 find_program(VAVAVA_MAKENSIS makensis REQUIRED)
 
+file(MAKE_DIRECTORY ${VAVAVA_PACKAGE_STAGE})
 # The texts with Windows' line ends, which Notepad before Windows 10 needs to
 # show them as lines. Read again whenever either changes.
 foreach(text README.md LICENSE)

@@ -62,7 +62,8 @@ xvfb_pid=$!
 exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 # reg_value KEY NAME: the value's data, or "<none>" where the key or the
 # value is missing. An empty NAME is the key's default value.
