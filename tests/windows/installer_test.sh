@@ -8,6 +8,9 @@
 #
 #   installer_test.sh INSTALLER ZIP NSIS_SCRIPT STAGE MAKENSIS
 #
+# VAVAVA_OTHER_INSTALLER, where set, names the other architecture's
+# installer, which is installed first and replaced.
+#
 # Runs in the Wine prefix of WINEPREFIX (scripts/windows gives each
 # architecture its own), or in one of its own when none is given, and on an
 # X server of its own.
@@ -101,6 +104,13 @@ snapshot before
 temp_dir=$(cd "$users" && find . -maxdepth 3 -path "./*/Temp" | head -1)
 (cd "$users/$temp_dir" && find . | LC_ALL=C sort) >"$work/before.temp"
 
+# The other architecture's installer first, where one is given
+# (VAVAVA_OTHER_INSTALLER): this one must then take over its folder and entry.
+other_folder=
+if [ -n "${VAVAVA_OTHER_INSTALLER:-}" ]; then
+  timeout 60 wine "$VAVAVA_OTHER_INSTALLER" /S || fail "$(basename "$VAVAVA_OTHER_INSTALLER") failed"
+  other_folder=$(reg_value "$uninstall" InstallLocation)
+fi
 # An older version, with a program of its own, to upgrade from.
 mkdir "$work/old"
 cp "$stage/README.txt" "$stage/LICENSE.txt" "$work/old/"
@@ -112,6 +122,8 @@ timeout 60 wine "$installer" /S || fail "the installer failed"
 
 folder_win=$(reg_value "$uninstall" InstallLocation)
 folder=$(winepath -u "$folder_win")
+[ -z "$other_folder" ] || [ "$other_folder" = "$folder_win" ] ||
+  fail "the other architecture's installer used $other_folder, this one $folder_win"
 case $folder_win in
   *'\AppData\Local\Programs\vavaVA') ;;
   *) fail "installed into $folder_win" ;;
