@@ -1,6 +1,7 @@
 // The run-time part on its Windows files, against the system itself: the
 // code page and its double-byte characters, paths, folder listings, file
 // status and stamps, the stream, the command line and the loader above them.
+#include "image/CorvaleColors.h"
 #include "image/CorvaleWzCgCl.h"
 #include "rtl/code_page.h"
 #include "rtl/file_changes.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "pair_writer.h"
@@ -250,6 +252,42 @@ TEST_F(Win32Files, TheWatchTellsOfWatchedNamesOnly) {
 
     changes.Watch({at("missing\\a.cg")});
     EXPECT_NE(changes.Trouble(), "");
+}
+
+// The palette objects the colours and the bitmaps make are the system's:
+// each is a live palette object while it is held, and none is after.
+TEST_F(Win32Files, PalettesAreRealGdiObjectsFreedOnce) {
+    const unsigned words[256] = {0x001F, 0x03E0};
+    pairfile::WritePair(
+        at("pic"), [](int x, int) { return x % 2; }, words);
+    HPALETTE colours = nullptr;
+    HPALETTE replaced = nullptr;
+    HPALETTE bitmap = nullptr;
+    {
+        CorvaleColors ramp(true);
+        replaced = ramp.hPalette;
+        EXPECT_EQ(GetObjectType(replaced), static_cast<DWORD>(OBJ_PAL));
+        std::istringstream in(std::string("\x7C\x00", 2), std::ios::binary);
+        in >> ramp;
+        colours = ramp.hPalette;
+        EXPECT_EQ(GetObjectType(colours), static_cast<DWORD>(OBJ_PAL));
+        EXPECT_NE(GetObjectType(replaced), static_cast<DWORD>(OBJ_PAL)) << "the old one is freed";
+        PALETTEENTRY first{};
+        ASSERT_EQ(GetPaletteEntries(colours, 0, 1, &first), 1u);
+        EXPECT_EQ(first.peBlue, 248);
+        EXPECT_EQ(first.peRed, 0);
+
+        const CorvaleWzCgCl pair{AnsiString(at("pic.cg"))};
+        ASSERT_TRUE(pair.IsValid()) << pair.WhyNotValid();
+        bitmap = pair.GetBitmap()->Palette();
+        EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_PAL));
+        EXPECT_EQ(GetObjectType(pair.GetPalette()), static_cast<DWORD>(OBJ_PAL));
+        PALETTEENTRY second{};
+        ASSERT_EQ(GetPaletteEntries(bitmap, 1, 1, &second), 1u);
+        EXPECT_EQ(second.peGreen, 248);
+    }
+    for (HPALETTE gone : {colours, bitmap})
+        EXPECT_NE(GetObjectType(gone), static_cast<DWORD>(OBJ_PAL));
 }
 
 TEST(Win32CommandLine, ParamStrIsThisProcesssCommandLine) {
