@@ -249,9 +249,37 @@ TEST_F(Win32Files, TheWatchTellsOfWatchedNamesOnly) {
     EXPECT_TRUE(Woken(changes, 5000)) << "a watched file made";
     fs::rename(at("other"), at("a.cg"));
     EXPECT_TRUE(Woken(changes, 5000)) << "a watched file replaced by a rename";
+}
 
-    changes.Watch({at("missing\\a.cg")});
-    EXPECT_NE(changes.Trouble(), "");
+// A pair whose folder is not there yet, or goes and comes back, is waited
+// for in the nearest folder that is, and watched again once it is there.
+TEST_F(Win32Files, TheWatchWaitsForAFolderThatIsNotThere) {
+    host::FileChanges changes;
+    const std::string later = at("later");
+    const std::string sub = later + "\\sub";
+    changes.Watch({sub + "\\a.cg"});
+    EXPECT_EQ(changes.Trouble(), "");
+    pairfile::WriteBytes(at("other"), {1});
+    EXPECT_FALSE(Woken(changes, 500)) << "a file beside the folder awaited";
+    ASSERT_TRUE(CreateDirectoryA(later.c_str(), nullptr));
+    EXPECT_TRUE(Woken(changes, 5000)) << "the first folder on the way came";
+    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder came";
+    pairfile::WriteBytes(sub + "\\other", {1});
+    EXPECT_FALSE(Woken(changes, 500)) << "another file of the folder";
+    pairfile::WriteBytes(sub + "\\a.cg", {1});
+    EXPECT_TRUE(Woken(changes, 5000)) << "the file in the folder that came";
+
+    // The pair's folder renamed away and back.
+    fs::rename(sub, later + "\\away");
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder went";
+    pairfile::WriteBytes(later + "\\away\\a.cg", {2});
+    EXPECT_FALSE(Woken(changes, 500)) << "the file where the folder went";
+    fs::rename(later + "\\away", sub);
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder came back";
+    pairfile::WriteBytes(sub + "\\a.cg", {3});
+    EXPECT_TRUE(Woken(changes, 5000)) << "the file in the folder that came back";
+    EXPECT_EQ(changes.Trouble(), "");
 }
 
 // The palette objects the colours and the bitmaps make are the system's:
