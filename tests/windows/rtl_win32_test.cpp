@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -341,6 +342,57 @@ TEST_F(Win32Files, TheLoaderOpensAPairAndNothingThatIsNotOne) {
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(deep)).IsValid());
     // What the common dialog hands back for a name the code page cannot hold.
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("p?c.cg"))).IsValid());
+}
+
+// Files whose names the ANSI code page cannot hold: what the ANSI calls and
+// the common dialog give for them (the name with '?' in place, or a
+// best-fit look-alike) opens neither them nor the look-alike's files in
+// their place, whatever the code page.
+TEST_F(Win32Files, NamesTheCodePageCannotHoldOpenNothingElse) {
+    const unsigned others[256] = {0x7C00};
+    // U+0100 and U+0101 are in neither code page 1252 nor 932.
+    for (const wchar_t* wide : {L"pic\u0100", L"\u0101"}) {
+        const std::string folder = at("");
+        std::wstring base(folder.size(), L'\0');
+        base.resize(static_cast<std::size_t>(
+            MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()),
+                                base.data(), static_cast<int>(base.size()))));
+        base += wide;
+        for (const wchar_t* ext : {L".cg", L".cl"}) {
+            const HANDLE file = CreateFileW((base + ext).c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, 0, nullptr);
+            // Wine under a Japanese locale keeps names on the Linux side in
+            // a form that cannot hold these at all: nothing there to open.
+            if (file == INVALID_HANDLE_VALUE && GetACP() == 932)
+                GTEST_SKIP() << "the system cannot make such a name here";
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+            CloseHandle(file);
+        }
+        char ansi[MAX_PATH] = "";
+        BOOL lost = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, sizeof ansi, "?", &lost);
+        ASSERT_TRUE(lost) << "the code page holds the name";
+        char fitted[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, fitted, sizeof fitted, nullptr, nullptr);
+        // A pair of its own by a look-alike name: the best fit where the
+        // code page has one, else the name with '_' for what it cannot hold.
+        std::string look(fitted);
+        std::replace(look.begin(), look.end(), '?', '_');
+        pairfile::WritePair(
+            at(look), [](int, int) { return 0; }, others);
+        for (const std::string& name : {std::string(ansi) + ".cg", std::string(ansi) + ".cl"}) {
+            const CorvaleWzCgCl pair{AnsiString(at(name))};
+            EXPECT_FALSE(pair.IsValid()) << name;
+            EXPECT_EQ(host::StatusOf(at(name)).kind, host::FileStatus::Kind::Missing) << name;
+            EXPECT_FALSE(host::RegularFileStream(at(name).c_str()).is_open()) << name;
+        }
+        // The look-alike opens as itself, with its own colours.
+        const CorvaleWzCgCl alike{AnsiString(at(look + ".cg"))};
+        ASSERT_TRUE(alike.IsValid()) << look;
+        PALETTEENTRY first{};
+        ASSERT_EQ(GetPaletteEntries(alike.GetPalette(), 0, 1, &first), 1u);
+        EXPECT_EQ(first.peBlue, 248) << look;
+    }
 }
 
 TEST_F(Win32Files, InCodePage932APairInFoldersWithA5CTrailByteLoads) {
