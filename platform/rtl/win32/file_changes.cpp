@@ -2,9 +2,10 @@
 // folder, for the names in it that are watched, so that writes to other
 // files of the folder are read and dropped here and never reach the viewer.
 // A name is compared as Windows compares names, case aside. One event is set
-// by every folder's read, for the backend's wait. A folder that goes (or
-// cannot be watched) counts as a change once and is not watched again until
-// the next Watch.
+// by every folder's read, for the backend's wait. A folder that is not there
+// is waited for in the nearest folder that is, for the name on the way to it;
+// when that name comes, or a watched folder goes, it is a change, and the
+// watches are made again for the files as they now lie.
 #include "rtl/file_changes.h"
 
 #include "rtl/file_path.h"
@@ -38,6 +39,8 @@ struct Folder {
     OVERLAPPED overlapped{};
     alignas(DWORD) std::array<unsigned char, 16384> buffer{};
     std::vector<std::wstring> names;
+    // Names of folders on the way to a watched file that were not there.
+    std::vector<std::wstring> awaited;
     bool reading = false;
 
     ~Folder() {
@@ -52,18 +55,27 @@ struct Folder {
         CloseHandle(handle);
     }
     bool read() {
+        // Where only folders on the way are awaited, their names are all
+        // that can matter: writes to its files are not even reported.
+        const DWORD what = names.empty() ? FILE_NOTIFY_CHANGE_DIR_NAME : kWhat;
         reading = ReadDirectoryChangesW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
+                                        FALSE, what, nullptr, &overlapped, nullptr) != FALSE;
         return reading;
     }
-    bool watches(const wchar_t* name, std::size_t length) const {
-        for (const std::wstring& watched : names)
+    static bool among(const std::vector<std::wstring>& list, const wchar_t* name,
+                      std::size_t length) {
+        for (const std::wstring& watched : list)
             if (CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
                                      static_cast<int>(length), TRUE) == CSTR_EQUAL)
                 return true;
         return false;
     }
 };
+
+bool is_folder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 } // namespace
 
@@ -98,20 +110,40 @@ void FileChanges::Watch(const std::vector<std::string>& paths) {
         return;
     }
     ResetEvent(system_->event);
-    for (const std::string& path : paths) {
-        const std::string folder(FolderToOpen(path));
+    const auto folder_of = [this](const std::string& folder) -> Folder& {
         auto& watched = system_->folders[folder];
         if (watched == nullptr) {
             watched = std::make_unique<Folder>();
             watched->overlapped.hEvent = system_->event;
-            watched->handle = CreateFileA(
-                folder.c_str(), FILE_LIST_DIRECTORY,
-                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-            if (watched->handle == INVALID_HANDLE_VALUE || !watched->read())
-                trouble_ = "cannot watch the folder " + folder;
         }
-        watched->names.push_back(wide_of(NamePart(path)));
+        return *watched;
+    };
+    for (const std::string& path : paths) {
+        std::string folder(FolderToOpen(path));
+        std::string name(NamePart(path));
+        bool on_the_way = false;
+        while (!is_folder(folder)) {
+            std::string up(FolderToOpen(folder));
+            if (up == folder)
+                break;
+            name = NamePart(folder);
+            folder = std::move(up);
+            on_the_way = true;
+        }
+        (on_the_way ? folder_of(folder).awaited : folder_of(folder).names).push_back(wide_of(name));
+        // The folder's own name in its parent: a handle on a folder follows
+        // it when it is renamed away, and hears nothing when it is removed.
+        if (!on_the_way)
+            if (std::string up(FolderToOpen(folder)); up != folder && is_folder(up))
+                folder_of(up).awaited.push_back(wide_of(NamePart(folder)));
+    }
+    for (auto& [folder, watched] : system_->folders) {
+        watched->handle =
+            CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        if (watched->handle == INVALID_HANDLE_VALUE || !watched->read())
+            trouble_ = "cannot watch the folder " + folder;
     }
 }
 
@@ -122,6 +154,7 @@ bool FileChanges::TakeChanges() {
     // event again.
     ResetEvent(system_->event);
     bool changed = false;
+    bool rewatch = false;
     for (auto& [path, folder] : system_->folders) {
         if (!folder->reading)
             continue;
@@ -130,25 +163,34 @@ bool FileChanges::TakeChanges() {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
                 continue;
             folder->reading = false; // the folder went, or its watch did
-            changed = true;
+            changed = rewatch = true;
             continue;
         }
         folder->reading = false;
         // No bytes: more happened than the buffer holds, and any of it may
         // have been a watched name.
-        if (bytes == 0)
+        if (bytes == 0) {
             changed = true;
+            rewatch = rewatch || !folder->awaited.empty();
+        }
         for (DWORD at = 0; bytes != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
             const auto* info =
                 reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
-            if (folder->watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
+            const std::size_t length = info->FileNameLength / sizeof(wchar_t);
+            if (Folder::among(folder->names, info->FileName, length))
                 changed = true;
+            if (Folder::among(folder->awaited, info->FileName, length))
+                changed = rewatch = true;
             if (info->NextEntryOffset == 0)
                 break;
             at += info->NextEntryOffset;
         }
         if (!folder->read())
-            changed = true;
+            changed = rewatch = true;
+    }
+    if (rewatch) {
+        const std::vector<std::string> paths = paths_;
+        Watch(paths);
     }
     return changed;
 }
