@@ -1,5 +1,5 @@
-// The Win32 backend with real windows and the real main form, on Wine's
-// null display: drops with the shell's own DROPFILES handles, exceptions
+// The Win32 backend with real windows and the real main form, under Wine:
+// drops with the shell's own DROPFILES handles, exceptions
 // that leave a handler, and the idle calls and file watch while a modal
 // loop of the system's runs. Message boxes are found on this thread by
 // their class and closed by the test.
