@@ -43,7 +43,7 @@ inline constexpr int kCompressionLevel = 6;
 std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, std::string& error,
                                                     int level = kCompressionLevel);
 
-// An 8-bit RGB PNG made a row at a time, top down, so that a picture of any
+// An 8-bit RGB PNG, unfiltered, made a row at a time, top down, so that a picture of any
 // height is never held whole: the file's bytes go to the sink as the
 // compressor gives them.
 class RgbPngWriter {

@@ -76,6 +76,13 @@ struct Tile {
     std::string name; // as the listing has it
 };
 
+// A listed pair, loaded with its files where the listing found them.
+CorvaleWzCgCl load(const Tile& tile, const pair_format::PairListing& pairs) {
+    const auto listing = pairs.FilesOf(tile.name);
+    return listing ? CorvaleWzCgCl(AnsiString(tile.path), *listing)
+                   : CorvaleWzCgCl(AnsiString(tile.path));
+}
+
 // The listed pairs that a look at their files finds valid, as stepping
 // counts them, in its order; the others are named on stderr with what the
 // loader finds wrong with them.
@@ -92,9 +99,7 @@ std::vector<Tile> valid_tiles(const std::string& folder, const pair_format::Pair
             continue;
         }
         // The reason is the loader's; a pair that loads after all is kept.
-        const auto listing = pairs.FilesOf(name);
-        const auto pair = listing ? CorvaleWzCgCl(AnsiString(tile.path), *listing)
-                                  : CorvaleWzCgCl(AnsiString(tile.path));
+        const CorvaleWzCgCl pair = load(tile, pairs);
         if (pair.IsValid()) {
             tiles.push_back(std::move(tile));
         } else {
@@ -128,9 +133,7 @@ bool draw(const SheetLayout& layout, const std::vector<Tile>& tiles,
             if (i >= count)
                 continue;
             const Tile& tile = tiles[first + i];
-            const auto listing = pairs.FilesOf(tile.name);
-            const auto pair = listing ? CorvaleWzCgCl(AnsiString(tile.path), *listing)
-                                      : CorvaleWzCgCl(AnsiString(tile.path));
+            const CorvaleWzCgCl pair = load(tile, pairs);
             if (pair.IsValid()) {
                 images[i] = ImageOf(pair);
             } else {
