@@ -5,6 +5,7 @@
 #include "cgcl/files.h"
 #include "cgcl/pairs.h"
 #include "cgcl/png_file.h"
+#include "cgcl/progress.h"
 #include "cgcl/sheet_layout.h"
 
 #include "image/CorvaleWzCgCl.h"
@@ -126,6 +127,7 @@ bool draw(const SheetLayout& layout, const std::vector<Tile>& tiles,
     if (!writer.AddRow(gap_row, error))
         return false;
     std::vector<std::optional<IndexedImage>> images(columns);
+    Progress progress(tiles.size(), "drew");
     for (std::size_t first = 0; first < tiles.size(); first += columns) {
         const std::size_t count = std::min(columns, tiles.size() - first);
         for (std::size_t i = 0; i < columns; ++i) {
@@ -137,6 +139,7 @@ bool draw(const SheetLayout& layout, const std::vector<Tile>& tiles,
             if (pair.IsValid()) {
                 images[i] = ImageOf(pair);
             } else {
+                progress.Clear();
                 Complain(tile.path + ": not valid: " + pair.WhyNotValid());
                 left_out = true;
             }
@@ -164,7 +167,9 @@ bool draw(const SheetLayout& layout, const std::vector<Tile>& tiles,
         }
         if (!writer.AddRow(gap_row, error))
             return false;
+        progress.Step(first + count);
     }
+    progress.Clear();
     return true;
 }
 
