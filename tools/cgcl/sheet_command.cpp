@@ -62,7 +62,7 @@ constexpr OptionInfo kOptions[] = {
     {0, "background", true}, {'f', "force", false}, {'h', "help", false},
 };
 
-std::optional<Rgb> parse_colour(std::string text) {
+std::optional<Rgb> parse_colour(const std::string& text) {
     if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         }))
