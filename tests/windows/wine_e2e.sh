@@ -102,7 +102,8 @@ open_by_dialog() {
   # again, more slowly, until it holds the path.
   for delay in 10 50 150 300; do
     xdotool key End shift+Home BackSpace
-    xdotool type --delay "$delay" "$(dos_path "$pair")"
+    # The path is UTF-8, as xdotool reads it only in a UTF-8 locale.
+    LC_ALL=C.UTF-8 xdotool type --delay "$delay" "$(dos_path "$pair")"
     typed=$(name_box_text) || fail "the dialog went away as its name was typed ($tag)"
     [ "$typed" = "$(dos_path "$pair")" ] && break
     log "$tag: the name box holds \"$typed\" after typing at $delay ms a key; again"
@@ -213,18 +214,20 @@ quit_and_check_output "$win" western "$pairs/missing.cg" "$pairs/lonely.cg"
 locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' || fail "the locale ja_JP.UTF-8 is not generated (scripts/setup windows generates it)"
 wine_env=(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
 
-# ソ (0x83 0x5C) and 表 (0x95 0x5C) end in the byte of "\" in code page 932.
+# ソ (0x83 0x5C) and 表 (0x95 0x5C) end in the byte of "\" in code page 932:
+# in the folders' names and in the last one of the pair's, where a split
+# taken at that byte would give the wrong folder to watch.
 japanese="$work/ソフト/表示"
-make_pair "$japanese" 絵 plain
+make_pair "$japanese" 予定表 plain
 make_pair "$japanese" 二枚目 swapped
 
-start_wine_viewer japanese "$(dos_path "$japanese/絵.cg")" "${wine_env[@]}"
-win=$(wait_viewer_window "vavaVA - $(dos_path "$japanese/絵.cg")")
-expect_shown "$win" "$japanese/絵.cg" japanese-command-line
+start_wine_viewer japanese "$(dos_path "$japanese/予定表.cg")" "${wine_env[@]}"
+win=$(wait_viewer_window "vavaVA - $(dos_path "$japanese/予定表.cg")")
+expect_shown "$win" "$japanese/予定表.cg" japanese-command-line
 open_by_dialog "$win" "$japanese/二枚目.cg" 開く japanese-dialog
 expect_shown "$win" "$japanese/二枚目.cg" japanese-dialog
-drop "$win" japanese-drop "$japanese/絵.cg"
-expect_shown "$win" "$japanese/絵.cg" japanese-drop
+drop "$win" japanese-drop "$japanese/予定表.cg"
+expect_shown "$win" "$japanese/予定表.cg" japanese-drop
 end_drag_source
 quit_and_check_output "$win" japanese
 log "passed"
