@@ -1,7 +1,9 @@
-// shown_window CLASS OWNER_CLASS TENTHS [CONTROL_ID]
+// shown_window CLASS OWNER_CLASS TENTHS [CONTROL_ID | client]
 // Waits up to TENTHS tenths of a second for a shown top-level window of
-// window class CLASS whose owner is of class OWNER_CLASS, and prints its
-// caption as UTF-8, or with CONTROL_ID the text of its control of that ID.
+// window class CLASS whose owner is of class OWNER_CLASS ("-": one with no
+// owner), and prints its caption as UTF-8; with CONTROL_ID the text of its
+// control of that ID instead, with "client" where its client area starts on
+// the screen, as "X Y".
 // The end-to-end tests find the viewer's common dialog this way (on the X
 // side a window has a title and no Win32 class), and read back what they
 // typed into it. Exit status: 0 found, 1 none came, 2 bad usage.
@@ -31,7 +33,10 @@ HWND find(const std::wstring& window_class, const std::wstring& owner_class) {
     for (HWND w = FindWindowExW(nullptr, nullptr, window_class.c_str(), nullptr); w != nullptr;
          w = FindWindowExW(nullptr, w, window_class.c_str(), nullptr)) {
         const HWND owner = GetWindow(w, GW_OWNER);
-        if (IsWindowVisible(w) != 0 && owner != nullptr && class_of(owner) == owner_class)
+        const bool owned_so = owner_class == L"-"
+                                  ? owner == nullptr
+                                  : owner != nullptr && class_of(owner) == owner_class;
+        if (IsWindowVisible(w) != 0 && owned_so)
             return w;
     }
     return nullptr;
@@ -68,12 +73,18 @@ int main(int argc, char** argv) {
     const int tenths = std::atoi(argv[3]);
     for (int t = 0;; ++t) {
         if (const HWND window = find(window_class, owner_class); window != nullptr) {
+            if (argc == 5 && std::string_view(argv[4]) == "client") {
+                POINT origin{0, 0};
+                ClientToScreen(window, &origin);
+                print_utf8(std::to_wstring(origin.x) + L" " + std::to_wstring(origin.y));
+                return 0;
+            }
             wchar_t text[1024] = L"";
             const int length =
-                argc == 5 ? static_cast<int>(GetDlgItemTextW(
-                                window, static_cast<int>(std::strtol(argv[4], nullptr, 0)), text,
-                                1024))
-                          : GetWindowTextW(window, text, 1024);
+                argc == 5
+                    ? static_cast<int>(GetDlgItemTextW(
+                          window, static_cast<int>(std::strtol(argv[4], nullptr, 0)), text, 1024))
+                    : GetWindowTextW(window, text, 1024);
             print_utf8(std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0)));
             return 0;
         }

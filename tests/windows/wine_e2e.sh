@@ -60,10 +60,22 @@ start_wine_viewer() {
   viewer_tag=$1
 }
 
-# The viewer's form window, named NAME, within 20 s: the first start of a
-# program in a prefix has Wine load its DLLs.
+# Prints the viewer's form window, named NAME, within 20 s (the first start
+# of a program in a prefix has Wine load its DLLs), and sets client_top from
+# where Win32 says the form's client area starts: the picture must begin on
+# that very row.
 wait_viewer_window() { # NAME
-  wait_window_named "$1" 200 "$viewer_pid" || fail "no window named \"$1\" within 20 s; $(viewer_state)"
+  local win origin
+  win=$(wait_window_named "$1" 200 "$viewer_pid") || fail "no window named \"$1\" within 20 s; $(viewer_state)"
+  origin=$(env "${wine_env[@]}" wine "$shown_window" vavaVA.Form - 10 client 2>/dev/null) ||
+    fail "Win32 has no shown window of the form's class"
+  [[ $origin =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "the form's client area starts at \"$origin\""
+  window_geometry "$win" || fail "no geometry for window $win"
+  client_top=$((${origin#* } - Y))
+  if [ "${origin% *}" != "$X" ] || [ "$client_top" -le 0 ]; then
+    fail "the client area starts at ($origin) on the screen, in window $win at ($X, $Y)"
+  fi
+  echo "$win"
 }
 
 # expect_shown WINDOW PAIR TAG [K]: the caption names PAIR as the program
@@ -87,7 +99,7 @@ name_box_text() { env "${wine_env[@]}" wine "$shown_window" '#32770' vavaVA.Form
 # its class (#32770) as a window the form owns, its title TITLE, PAIR's path
 # typed, Return. wine_env holds the viewer's locale.
 open_by_dialog() {
-  local win=$1 pair=$2 title=$3 tag=$4 caption dialog typed try delay
+  local win=$1 pair=$2 title=$3 tag=$4 caption dialog typed delay
   focus "$win"
   xdotool key ctrl+o
   caption=$(env "${wine_env[@]}" wine "$shown_window" '#32770' vavaVA.Form 100 2>/dev/null) ||
@@ -189,7 +201,8 @@ make_pair "$pairs" fourth plain
 cp "$src/examples/demo.cg" "$pairs/lonely.cg"
 
 start_wine_viewer western "$(dos_path "$pairs/first.cg")"
-win=$(wait_viewer_window "vavaVA - $(dos_path "$pairs/first.cg")")
+wait_viewer_window "vavaVA - $(dos_path "$pairs/first.cg")" >"$work/window"
+win=$(cat "$work/window")
 expect_shown "$win" "$pairs/first.cg" command-line
 focus "$win"
 xdotool key plus
@@ -222,7 +235,8 @@ make_pair "$japanese" 予定表 plain
 make_pair "$japanese" 二枚目 swapped
 
 start_wine_viewer japanese "$(dos_path "$japanese/予定表.cg")" "${wine_env[@]}"
-win=$(wait_viewer_window "vavaVA - $(dos_path "$japanese/予定表.cg")")
+wait_viewer_window "vavaVA - $(dos_path "$japanese/予定表.cg")" >"$work/window"
+win=$(cat "$work/window")
 expect_shown "$win" "$japanese/予定表.cg" japanese-command-line
 open_by_dialog "$win" "$japanese/二枚目.cg" 開く japanese-dialog
 expect_shown "$win" "$japanese/二枚目.cg" japanese-dialog
