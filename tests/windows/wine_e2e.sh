@@ -27,7 +27,11 @@ source_program=${e2e_args[3]} src=${e2e_args[4]}
 [ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX names no prefix"
 log "$(basename "$(dirname "$(dirname "$viewer")")"), prefix $WINEPREFIX"
 
-e2e_stop() { reap "$source_pid" "$viewer_pid"; }
+# The prefix's Wine goes before the X server it shows on.
+e2e_stop() {
+  reap "$source_pid" "$viewer_pid"
+  wineserver -k 2>/dev/null || true
+}
 
 e2e_diagnose() {
   local id
@@ -45,6 +49,9 @@ e2e_diagnose() {
   show_file "e2e_find output" "$find_out"
 }
 
+# Wine's desktop belongs to the display its server started with: a server
+# left over from wineboot, without one, would give the viewer no window.
+timeout 30 wineserver -w || fail "the prefix's Wine did not end within 30 s"
 start_xvfb 600
 mkdir -m 700 "$work/runtime"
 
@@ -150,7 +157,16 @@ drop() {
   log "$tag: dropped $# names from ($from_x, $from_y) on the viewer at ($to_x, $to_y)"
 }
 
-end_drag_source() {
+# The drag source must have been told that the drop was taken as a copy: a
+# source told "moved" may delete what it dragged, and the viewer only reads.
+end_drag_source() { # TAG
+  local log="$work/source-$1.log" t
+  for ((t = 0; t < 50; t++)); do
+    grep -q "drag ended" "$log" && break
+    sleep 0.1
+  done
+  grep -qx "drag ended: copied" "$log" ||
+    fail "$1: the drag source was not told the drop was taken as a copy: $(cat "$log")"
   reap "$source_pid"
   source_pid=
 }
@@ -217,7 +233,7 @@ expect_shown "$win" "$pairs/second.cg" dialog
 # never tried.
 drop "$win" drop "$pairs/missing.cg" "$pairs/lonely.cg" "$pairs/first.cg" "$pairs/fourth.cg"
 expect_shown "$win" "$pairs/first.cg" drop
-end_drag_source
+end_drag_source drop
 quit_and_check_output "$win" western "$pairs/missing.cg" "$pairs/lonely.cg"
 
 # --- a Japanese system ------------------------------------------------------------
@@ -242,6 +258,6 @@ open_by_dialog "$win" "$japanese/二枚目.cg" 開く japanese-dialog
 expect_shown "$win" "$japanese/二枚目.cg" japanese-dialog
 drop "$win" japanese-drop "$japanese/予定表.cg"
 expect_shown "$win" "$japanese/予定表.cg" japanese-drop
-end_drag_source
+end_drag_source japanese-drop
 quit_and_check_output "$win" japanese
 log "passed"
