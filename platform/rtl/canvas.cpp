@@ -1,5 +1,7 @@
 #include "rtl/canvas.h"
 
+#include "rtl/fixed_font.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -35,7 +37,15 @@ std::uint32_t (*system_color)(int) = default_system_color;
 
 bool surface_allocation_fails = false;
 
+TextRenderer* text_renderer = nullptr;
+
 } // namespace
+
+void SetTextRenderer(TextRenderer* renderer) { text_renderer = renderer; }
+
+TextRenderer& CurrentTextRenderer() {
+    return text_renderer != nullptr ? *text_renderer : FixedFont();
+}
 
 void SetSurfaceAllocationFails(bool fails) { surface_allocation_fails = fails; }
 
@@ -74,31 +84,41 @@ void Surface::Changed(const TRect& area) const {
 
 } // namespace host
 
-template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& draw) {
+namespace {
+
+// The far edge of what starts at from: an offset near the ends of int must
+// not overflow it.
+int edge(int from, int size) {
+    return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+}
+
+} // namespace
+
+std::vector<TRect> TCanvas::visible_parts(const TRect& area) const {
+    std::vector<TRect> parts;
     const TRect visible = Intersect(area, Rect(0, 0, surface_.Width(), surface_.Height()));
     if (visible.IsEmpty())
-        return;
-    if (clip_.empty()) {
-        draw(visible);
-        surface_.Changed(visible);
-        return;
-    }
+        return parts;
+    if (clip_.empty())
+        parts.push_back(visible);
     for (const TRect& c : clip_) {
         const TRect part = Intersect(visible, c);
-        if (!part.IsEmpty()) {
-            draw(part);
-            surface_.Changed(part);
-        }
+        if (!part.IsEmpty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& draw) {
+    for (const TRect& part : visible_parts(area)) {
+        draw(part);
+        surface_.Changed(part);
     }
 }
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     if (bitmap == nullptr)
         return;
-    // An offset near the ends of int must not overflow the far edge.
-    const auto edge = [](int from, int size) {
-        return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
-    };
     StretchDraw(Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height())), bitmap);
 }
 
@@ -159,4 +179,20 @@ void TCanvas::FrameRect(const TRect& rect) {
     FillRect(Rect(rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom));
     FillRect(Rect(rect.Left, rect.Top + 1, rect.Left + 1, rect.Bottom - 1));
     FillRect(Rect(rect.Right - 1, rect.Top + 1, rect.Right, rect.Bottom - 1));
+host::Size TCanvas::TextExtent(const std::string& text) {
+    return host::CurrentTextRenderer().Extent(text, font_);
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    host::TextRenderer& renderer = host::CurrentTextRenderer();
+    const host::Size extent = renderer.Extent(text, font_);
+    // The renderer draws once into all the parts, since laying out a line
+    // costs far more than clipping it.
+    const std::vector<TRect> parts =
+        visible_parts(Rect(x, y, edge(x, extent.width), edge(y, extent.height)));
+    if (parts.empty())
+        return;
+    renderer.Draw(surface_, x, y, text, font_, parts);
+    for (const TRect& part : parts)
+        surface_.Changed(part);
 }

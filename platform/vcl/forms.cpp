@@ -345,6 +345,7 @@ void TForm::Paint() {
         for (const TRect& area : areas)
             canvas_.FillRect(area);
         canvas_.Brush->Color = brush;
+        *canvas_.Font = Font;
         canvas_.SetClip(areas);
         if (OnPaint)
             OnPaint(this);

@@ -14,15 +14,6 @@
 #include <optional>
 #include <vector>
 
-class TFont {
-public:
-    int Charset = 1; // DEFAULT_CHARSET
-    TColor Color = clWindowText;
-    int Height = -11;
-    AnsiString Name = "MS Sans Serif";
-    std::vector<std::string> Style; // fsBold, fsItalic, ...
-};
-
 class TForm;
 
 // A form's scroll bar, in the form's client pixels: what the form shows

@@ -22,12 +22,6 @@ class TMenuItem;
 
 namespace host {
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
 // How a window shows its form's surface, which holds the form's pixels at 1x:
 // every surface pixel as a block x block square of the screen's device
 // pixels, never smoothed. With part empty, the whole surface from the client
