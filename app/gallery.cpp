@@ -4,6 +4,7 @@
 #include "rtl/natural_order.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,8 +42,25 @@ gallery::Metrics Gallery::metrics() const {
     gallery::Metrics m;
     m.block = host::BlockSize(factor_, ratio);
     m.gap = host::DevicePixels(kGap, ratio);
-    m.name_height = host::DevicePixels(16, ratio);
+    m.name_height = name_height_;
     return m;
+}
+
+void Gallery::prepare_font() {
+    TCanvas& canvas = *form_.Canvas();
+    *canvas.Font = form_.Font;
+    canvas.Font->Height = static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
+    // A little room above and below the line.
+    name_height_ = canvas.TextHeight("Ag") + 2 * host::DevicePixels(2, form_.DevicePixelRatio());
+}
+
+void Gallery::draw_text_centred(const TRect& area, const std::string& text) {
+    TCanvas& canvas = *form_.Canvas();
+    const std::string shown = gallery::ShortenedInTheMiddle(
+        text, area.Width(), [&](const std::string& t) { return canvas.TextWidth(t); });
+    const host::Size extent = canvas.TextExtent(shown);
+    canvas.TextOut(area.Left + (area.Width() - extent.width) / 2,
+                   area.Top + (area.Height() - extent.height) / 2, shown);
 }
 
 gallery::Layout Gallery::CurrentLayout() const {
@@ -265,6 +283,7 @@ void Gallery::Resized() {
 }
 
 void Gallery::lay_out(bool follow_selection) {
+    prepare_font();
     const gallery::Layout layout = CurrentLayout();
     const int before = Position();
     // The bar shows while the gallery does, disabled when all fits.
@@ -340,6 +359,7 @@ void Gallery::draw_tile(int index, int position) {
             canvas.Brush->Color = clWindowText;
             canvas.FrameRect(tile);
             canvas.Brush->Color = brush;
+            draw_text_centred(tile, picture->ShortReason());
         }
     } else if (std::find(wanted_.begin(), wanted_.end(), index) == wanted_.end()) {
         wanted_.push_back(index);
@@ -347,6 +367,7 @@ void Gallery::draw_tile(int index, int position) {
             decode_when_idle_ = host::CreateIdleCall([this] { decode_some(); });
         decode_when_idle_->Request();
     }
+    draw_text_centred(Offset(layout.Name(index), position), host::ShownName(names_[index]));
     if (index == selection_) {
         const int frame = host::DevicePixels(kFrame, form_.DevicePixelRatio());
         const TRect around = Rect(tile.Left, tile.Top, tile.Right,
@@ -362,6 +383,7 @@ void Gallery::draw_tile(int index, int position) {
 void Gallery::Paint() {
     if (!shown_)
         return;
+    prepare_font();
     const gallery::Layout layout = CurrentLayout();
     const int position = Position();
     const int end = layout.EndShown(position, form_.ClientHeight());

@@ -74,6 +74,10 @@ public:
 
 private:
     gallery::Metrics metrics() const;
+    // The form's font on the canvas at the surface's device pixels, and the
+    // height of a line of names in it.
+    void prepare_font();
+    void draw_text_centred(const TRect& area, const std::string& text);
     void select(int index);
     // The scroll bar's range for the grid, and the position that keeps the
     // selection in view.
@@ -94,6 +98,7 @@ private:
     int selection_ = -1;
     int factor_ = 1;
     int wheel_ = 0;
+    int name_height_ = 16;
     gallery::TileCache cache_;
     // Tiles seen in view but not decoded yet, in the order they were drawn.
     std::vector<int> wanted_;

@@ -3,6 +3,7 @@
 #include "image/pair_format.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace gallery {
 
@@ -68,6 +69,33 @@ int Layout::PositionShowing(int index, int position, int view_height) const {
     if (bottom > position + view_height)
         return bottom - view_height;
     return position;
+}
+
+std::string ShortenedInTheMiddle(const std::string& text, int width,
+                                 const std::function<int(const std::string&)>& width_of) {
+    if (width_of(text) <= width)
+        return text;
+    // Where each character starts: continuation bytes are 10xxxxxx.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const auto kept = [&](std::size_t n) {
+        const std::size_t head = (n + 1) / 2, tail = n / 2;
+        const std::size_t tail_from = tail == 0 ? text.size() : starts[starts.size() - tail];
+        return text.substr(0, head < starts.size() ? starts[head] : text.size()) + "\xE2\x80\xA6" +
+               text.substr(tail_from);
+    };
+    // The most characters that fit with the ellipsis: fewer never grow wider.
+    std::size_t low = 0, high = starts.empty() ? 0 : starts.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (width_of(kept(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return kept(low);
 }
 
 } // namespace gallery

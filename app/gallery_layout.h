@@ -4,7 +4,9 @@
 
 #include "rtl/canvas.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace gallery {
 
@@ -52,5 +54,11 @@ private:
     int tile_width_;
     int tile_height_;
 };
+
+// text as it fits width, by width_of: whole, or with characters of its
+// middle left out for an ellipsis, as many of its start and its end kept as
+// fit. text is UTF-8; only whole characters are left out.
+std::string ShortenedInTheMiddle(const std::string& text, int width,
+                                 const std::function<int(const std::string&)>& width_of);
 
 } // namespace gallery

@@ -179,6 +179,8 @@ void TCanvas::FrameRect(const TRect& rect) {
     FillRect(Rect(rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom));
     FillRect(Rect(rect.Left, rect.Top + 1, rect.Left + 1, rect.Bottom - 1));
     FillRect(Rect(rect.Right - 1, rect.Top + 1, rect.Right, rect.Bottom - 1));
+}
+
 host::Size TCanvas::TextExtent(const std::string& text) {
     return host::CurrentTextRenderer().Extent(text, font_);
 }
