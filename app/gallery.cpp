@@ -70,28 +70,34 @@ gallery::Layout Gallery::CurrentLayout() const {
 int Gallery::Position() const { return form_.VertScrollBar->Position(); }
 
 void Gallery::Show(const std::string& folder, const std::string& name) {
-    if (!shown_) {
+    const bool appearing = !shown_;
+    if (appearing) {
         shown_ = true;
         form_.SetDevicePixelSurface(true);
-        // Room for four tiles by three where the screen has it; given back
-        // on leaving.
         client_before_ = form_.WindowClientSize();
-        const auto room = form_.MaxWindowClientSize();
-        if (!form_.FullScreen() && room) {
-            const int width = kGap + 4 * (pair_format::kWidth * factor_ + kGap);
-            const int height = kGap + 3 * (pair_format::kHeight * factor_ + 16 + kGap);
-            const int w = std::max(client_before_.width, std::min(width, room->width));
-            const int h = std::max(client_before_.height, std::min(height, room->height));
-            if (w != client_before_.width || h != client_before_.height)
-                form_.SetWindowClientSize(w, h);
-        }
     }
     folder_ = folder;
+    moved_ = false;
     ReadFolder();
     const pair_format::PairListing* pairs = pairs_.Last();
     const auto resolved = pairs != nullptr ? pairs->Resolve(name) : std::nullopt;
     Select(resolved ? std::string(*resolved) : name);
+    // The scroll bar is there before the window grows, so that the room it
+    // takes is counted.
     lay_out(true);
+    const auto room = form_.MaxWindowClientSize();
+    if (appearing && !form_.FullScreen() && room) {
+        // Room for four tiles by three where the screen has it; given back
+        // on leaving. In the window's pixels, names as tall as they are.
+        const double ratio = form_.DevicePixelRatio();
+        const int name = static_cast<int>(std::ceil(name_height_ / ratio));
+        const int width = kGap + 4 * (pair_format::kWidth * factor_ + kGap);
+        const int height = kGap + 3 * (pair_format::kHeight * factor_ + name + kGap);
+        const int w = std::max(client_before_.width, std::min(width, room->width));
+        const int h = std::max(client_before_.height, std::min(height, room->height));
+        if (w != client_before_.width || h != client_before_.height)
+            form_.SetWindowClientSize(w, h);
+    }
     form_.Invalidate();
 }
 
@@ -187,6 +193,7 @@ void Gallery::select(int index) {
 
 bool Gallery::Execute(keys::Command command) {
     using keys::Command;
+    moved_ = true;
     const gallery::Layout layout = CurrentLayout();
     const int columns = layout.Columns();
     const int count = layout.Count();
@@ -255,6 +262,7 @@ void Gallery::Wheel(int delta) {
 }
 
 void Gallery::scrolled() {
+    moved_ = true;
     // The selection stays in view: onto the nearest row shown whole, in its
     // column.
     const gallery::Layout layout = CurrentLayout();
@@ -290,12 +298,13 @@ void Gallery::lay_out(bool follow_selection) {
     form_.VertScrollBar->SetRange(std::max(1, layout.ContentHeight()));
     if (follow_selection && selection_ >= 0)
         form_.VertScrollBar->SetPosition(
-            layout.PositionShowing(selection_, Position(), form_.ClientHeight()));
+            layout.PositionShowing(selection_, moved_ ? Position() : 0, form_.ClientHeight()));
     if (Position() != before)
         form_.Invalidate();
 }
 
 void Gallery::clicked(int x, int y) {
+    moved_ = true;
     const gallery::Layout layout = CurrentLayout();
     if (const auto index = layout.IndexAt(x, y + Position()))
         select(*index);

@@ -99,6 +99,9 @@ private:
     int factor_ = 1;
     int wheel_ = 0;
     int name_height_ = 16;
+    // Until the user moves about, the grid is laid out as if scrolled from
+    // its top: the window may still be growing for it.
+    bool moved_ = false;
     gallery::TileCache cache_;
     // Tiles seen in view but not decoded yet, in the order they were drawn.
     std::vector<int> wanted_;
