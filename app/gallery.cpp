@@ -107,6 +107,8 @@ void Gallery::Hide() {
     shown_ = false;
     wanted_.clear();
     decode_when_idle_.reset();
+    watch_.reset();
+    watched_.clear();
     form_.VertScrollBar->SetRange(0);
     form_.SetDevicePixelSurface(false);
     if (!form_.FullScreen() && client_before_.width > 0 && client_before_.height > 0 &&
@@ -353,6 +355,31 @@ void Gallery::decode_some() {
     }
     if (!wanted_.empty())
         decode_when_idle_->Request();
+    else
+        watch_view();
+}
+
+void Gallery::watch_view() {
+    std::vector<std::string> paths{folder_};
+    const pair_format::PairListing* pairs = pairs_.Last();
+    const gallery::Layout layout = CurrentLayout();
+    const int end = layout.EndShown(Position(), form_.ClientHeight());
+    for (int index = layout.FirstShown(Position()); pairs != nullptr && index < end; ++index)
+        if (const auto files = pairs->FileNamesOf(names_[index]))
+            for (const std::string_view file : *files)
+                paths.push_back(folder_ + std::string(file));
+    if (paths == watched_)
+        return;
+    watched_ = std::move(paths);
+    if (watch_ == nullptr)
+        // A pair made, removed, renamed or rewritten: what the grid shows
+        // may be another now, so the folder is read and the tiles decoded
+        // anew (a screenful is a millisecond or so).
+        watch_ = host::CreateFileWatch([this] {
+            if (shown_)
+                ReadFolder();
+        });
+    watch_->Watch(watched_);
 }
 
 void Gallery::draw_tile(int index, int position) {
@@ -398,4 +425,6 @@ void Gallery::Paint() {
     const int end = layout.EndShown(position, form_.ClientHeight());
     for (int index = layout.FirstShown(position); index < end; ++index)
         draw_tile(index, position);
+    if (wanted_.empty())
+        watch_view();
 }

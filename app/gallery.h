@@ -89,6 +89,8 @@ private:
     const CorvaleWzCgCl* load(int index);
     void invalidate_tile(int index);
     void draw_tile(int index, int position);
+    // The folder's names and the files of the tiles in view, for changes.
+    void watch_view();
 
     TForm& form_;
     bool shown_ = false;
@@ -106,6 +108,8 @@ private:
     // Tiles seen in view but not decoded yet, in the order they were drawn.
     std::vector<int> wanted_;
     std::unique_ptr<host::IdleCall> decode_when_idle_;
+    std::unique_ptr<host::FileWatch> watch_;
+    std::vector<std::string> watched_;
     // The window's client size before the gallery grew it.
     host::Size client_before_;
 };

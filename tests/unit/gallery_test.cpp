@@ -8,6 +8,7 @@
 #include "main_form_support.h"
 #include "win/messages.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -480,6 +481,42 @@ TEST_F(GalleryTest, ADropOrOpenLeavesTheGalleryAndRReadsTheFolderAgain) {
     Press(static_cast<Key>('O'), true);
     EXPECT_FALSE(View().Shown());
     EXPECT_EQ(Form1->Caption(), "vavaVA - " + Path(2));
+}
+
+TEST_F(GalleryTest, TheGridFollowsTheFolderWhileItIsShown) {
+    Write(5);
+    Start(Path(1));
+    Press('G');
+    const std::vector<std::string> watched = toolkit->WatchedFiles();
+    // The folder's names, and the files of the tiles in view.
+    EXPECT_NE(std::find(watched.begin(), watched.end(), dir / ""), watched.end());
+    EXPECT_NE(std::find(watched.begin(), watched.end(), dir / "p2.cl"), watched.end());
+    // A pair added: there once the files have been left alone.
+    test::WritePair(dir / "p0", [](int x, int y) { return IndexOf(0, x, y); }, Words());
+    toolkit->ChangeFiles({dir / ""});
+    toolkit->PassTime(host::kFileQuietMilliseconds);
+    toolkit->ProcessEvents();
+    ASSERT_EQ(View().Names().size(), 6u);
+    EXPECT_EQ(View().Names()[0], "p0.cg");
+    EXPECT_EQ(View().Selection(), 1); // still p1
+    EXPECT_EQ(TileMismatches(0, 0, 1), 0);
+    // A pair rewritten in place: drawn again.
+    test::WritePair(dir / "p2", [](int x, int y) { return IndexOf(9, x, y); }, Words());
+    toolkit->ChangeFiles({dir / "p2.cg"});
+    toolkit->PassTime(host::kFileQuietMilliseconds);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(TileMismatches(2, 9, 1), 0);
+    // A pair removed.
+    std::filesystem::remove(dir / "p0.cg");
+    toolkit->ChangeFiles({dir / ""});
+    toolkit->PassTime(host::kFileQuietMilliseconds);
+    toolkit->ProcessEvents();
+    EXPECT_EQ(View().Names().size(), 5u);
+    EXPECT_EQ(View().Selection(), 0);
+    // Left, the gallery watches nothing of its own.
+    Press(Key::Escape);
+    const std::vector<std::string> after = toolkit->WatchedFiles();
+    EXPECT_EQ(std::find(after.begin(), after.end(), dir / ""), after.end());
 }
 
 TEST_F(GalleryTest, CtrlCCopiesTheSelectedPicture) {
