@@ -49,7 +49,8 @@ gallery::Metrics Gallery::metrics() const {
 void Gallery::prepare_font() {
     TCanvas& canvas = *form_.Canvas();
     *canvas.Font = form_.Font;
-    canvas.Font->Height = static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
+    canvas.Font->Height =
+        static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
     // A little room above and below the line.
     name_height_ = canvas.TextHeight("Ag") + 2 * host::DevicePixels(2, form_.DevicePixelRatio());
 }
@@ -217,7 +218,8 @@ bool Gallery::Execute(keys::Command command) {
             select(std::min(selection_ + columns, count - 1));
         return true;
     case Command::ScreenUp:
-        select(selection_ % columns + std::max(0, selection_ / columns - screen / columns) * columns);
+        select(selection_ % columns +
+               std::max(0, selection_ / columns - screen / columns) * columns);
         return true;
     case Command::ScreenDown:
         select(std::min(count - 1, selection_ + screen));
@@ -406,8 +408,8 @@ void Gallery::draw_tile(int index, int position) {
     draw_text_centred(Offset(layout.Name(index), position), host::ShownName(names_[index]));
     if (index == selection_) {
         const int frame = host::DevicePixels(kFrame, form_.DevicePixelRatio());
-        const TRect around = Rect(tile.Left, tile.Top, tile.Right,
-                                  tile.Bottom + metrics().name_height);
+        const TRect around =
+            Rect(tile.Left, tile.Top, tile.Right, tile.Bottom + metrics().name_height);
         const TColor brush = canvas.Brush->Color;
         canvas.Brush->Color = clHighlight;
         for (int i = 1; i <= frame; ++i)

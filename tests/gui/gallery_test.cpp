@@ -31,8 +31,7 @@ protected:
 TEST_F(GalleryShellTest, TheWindowShowsTheTilesPixelForPixelAt1xAnd2x) {
     // A second pair, its picture upside down.
     test::WritePair(
-        dir / "q", [](int x, int y) { return test::PixelIndex(x, kH - 1 - y); },
-        test::PairWords());
+        dir / "q", [](int x, int y) { return test::PixelIndex(x, kH - 1 - y); }, test::PairWords());
     const auto flipped = [](int x, int y) { return test::PictureRgb(x, kH - 1 - y); };
     Start({pair_cg});
     ShowWindow();

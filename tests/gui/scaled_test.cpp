@@ -109,7 +109,8 @@ TEST_F(ScaledTest, GalleryTilesAreBlocksOfWholeDevicePixelsToo) {
         int wrong = 0;
         for (int y = tile.Top; y < tile.Bottom; ++y)
             for (int x = tile.Left; x < tile.Right; ++x)
-                wrong += shot.pixel(x, y) != test::PictureRgb((x - tile.Left) / b, (y - tile.Top) / b);
+                wrong +=
+                    shot.pixel(x, y) != test::PictureRgb((x - tile.Left) / b, (y - tile.Top) / b);
         EXPECT_EQ(wrong, 0) << k << "x, blocks of " << b;
     }
 }

@@ -118,9 +118,7 @@ TEST(ColorToRgb, PlainColoursAreBgrAndSystemColoursComeFromTheHost) {
 namespace {
 
 TEST_F(CanvasTest, StretchDrawMakesEveryPixelABlockAndClipsLikeDraw) {
-    const struct {
-        int left, top, k;
-    } cases[] = {{0, 0, 1}, {1, 2, 2}, {-3, -1, 3}, {6, 4, 2}};
+    const struct { int left, top, k; } cases[] = {{0, 0, 1}, {1, 2, 2}, {-3, -1, 3}, {6, 4, 2}};
     Stamp stamp;
     for (const auto& c : cases) {
         host::Surface s;

@@ -47,9 +47,17 @@ TEST(GalleryLayoutTest, ColumnsRowsAndTheTileAtAPoint) {
         int x, y;
         std::optional<int> index;
     } points[] = {
-        {8, 8, 0},          {7, 8, std::nullopt},   {183, 8, 0},          {184, 8, std::nullopt},
-        {192, 20, 1},       {20, 99, 0},            {20, 100, std::nullopt}, {20, 108, 4},
-        {743, 8, std::nullopt}, {200, 208, 9},      {376, 208, std::nullopt}, // beyond the last
+        {8, 8, 0},
+        {7, 8, std::nullopt},
+        {183, 8, 0},
+        {184, 8, std::nullopt},
+        {192, 20, 1},
+        {20, 99, 0},
+        {20, 100, std::nullopt},
+        {20, 108, 4},
+        {743, 8, std::nullopt},
+        {200, 208, 9},
+        {376, 208, std::nullopt}, // beyond the last
         {20, 308, std::nullopt},
     };
     for (const auto& p : points)
@@ -61,13 +69,13 @@ TEST(GalleryLayoutTest, ThePositionThatShowsATileMovesAsLittleAsItMust) {
     const struct {
         int index, position, view_height, expected;
     } cases[] = {
-        {0, 0, 150, 0},     // in view already
-        {4, 0, 150, 58},    // the second row, its foot and gap at the bottom
-        {8, 0, 150, 158},   // the third
-        {0, 158, 150, 0},   // back up: its gap at the top
-        {5, 58, 150, 58},   // in view already
-        {4, 0, 50, 100},    // a view lower than a row shows the tile's top
-        {39, 0, 308, 700},  // the last row of ten
+        {0, 0, 150, 0},    // in view already
+        {4, 0, 150, 58},   // the second row, its foot and gap at the bottom
+        {8, 0, 150, 158},  // the third
+        {0, 158, 150, 0},  // back up: its gap at the top
+        {5, 58, 150, 58},  // in view already
+        {4, 0, 50, 100},   // a view lower than a row shows the tile's top
+        {39, 0, 308, 700}, // the last row of ten
     };
     for (const auto& c : cases)
         EXPECT_EQ(layout.PositionShowing(c.index, c.position, c.view_height), c.expected)
@@ -151,7 +159,8 @@ using TileCacheTest = test::GdiBalanceTest;
 
 TEST_F(TileCacheTest, TheLeastRecentlyUsedGoFirstOnceTheLimitIsReached) {
     test::TempDir dir;
-    test::WritePair(dir / "a", [](int, int) { return 1; }, Words());
+    test::WritePair(
+        dir / "a", [](int, int) { return 1; }, Words());
     const auto picture = [&] { return std::make_unique<CorvaleWzCgCl>(AnsiString(dir / "a.cg")); };
     const std::size_t one = gallery::TileCache::CostOf("t0", *picture());
     EXPECT_GT(one, std::size_t{kW} * kH);
@@ -189,8 +198,9 @@ protected:
     // Pairs p1 .. p{count}; p4 has a pixel file of the wrong size.
     void Write(int count) {
         for (int n = 1; n <= count; ++n)
-            test::WritePair(dir / ("p" + std::to_string(n)),
-                            [n](int x, int y) { return IndexOf(n, x, y); }, Words());
+            test::WritePair(
+                dir / ("p" + std::to_string(n)), [n](int x, int y) { return IndexOf(n, x, y); },
+                Words());
         if (count >= 4)
             test::WriteFile(dir / "p4.cg", std::vector<unsigned char>(100, 1));
     }
@@ -216,7 +226,8 @@ protected:
         int wrong = 0;
         for (int y = tile.Top; y < tile.Bottom; ++y)
             for (int x = tile.Left; x < tile.Right; ++x)
-                wrong += screen.Pixel(x, y) != RgbOf(n, (x - tile.Left) / block, (y - tile.Top) / block);
+                wrong +=
+                    screen.Pixel(x, y) != RgbOf(n, (x - tile.Left) / block, (y - tile.Top) / block);
         return wrong;
     }
     TRect Offset(const TRect& r) const {
@@ -467,7 +478,8 @@ TEST_F(GalleryTest, ADropOrOpenLeavesTheGalleryAndRReadsTheFolderAgain) {
     Write(5);
     Start(Path(1));
     Press('G');
-    test::WritePair(dir / "p6", [](int x, int y) { return IndexOf(6, x, y); }, Words());
+    test::WritePair(
+        dir / "p6", [](int x, int y) { return IndexOf(6, x, y); }, Words());
     EXPECT_EQ(View().Names().size(), 5u);
     Press('R');
     EXPECT_EQ(View().Names().size(), 6u);
@@ -492,7 +504,8 @@ TEST_F(GalleryTest, TheGridFollowsTheFolderWhileItIsShown) {
     EXPECT_NE(std::find(watched.begin(), watched.end(), dir / ""), watched.end());
     EXPECT_NE(std::find(watched.begin(), watched.end(), dir / "p2.cl"), watched.end());
     // A pair added: there once the files have been left alone.
-    test::WritePair(dir / "p0", [](int x, int y) { return IndexOf(0, x, y); }, Words());
+    test::WritePair(
+        dir / "p0", [](int x, int y) { return IndexOf(0, x, y); }, Words());
     toolkit->ChangeFiles({dir / ""});
     toolkit->PassTime(host::kFileQuietMilliseconds);
     toolkit->ProcessEvents();
@@ -501,7 +514,8 @@ TEST_F(GalleryTest, TheGridFollowsTheFolderWhileItIsShown) {
     EXPECT_EQ(View().Selection(), 1); // still p1
     EXPECT_EQ(TileMismatches(0, 0, 1), 0);
     // A pair rewritten in place: drawn again.
-    test::WritePair(dir / "p2", [](int x, int y) { return IndexOf(9, x, y); }, Words());
+    test::WritePair(
+        dir / "p2", [](int x, int y) { return IndexOf(9, x, y); }, Words());
     toolkit->ChangeFiles({dir / "p2.cg"});
     toolkit->PassTime(host::kFileQuietMilliseconds);
     toolkit->ProcessEvents();
