@@ -125,21 +125,12 @@ void Gallery::ReadFolder() {
     wanted_.clear();
     pairs_.Forget();
     if (const pair_format::PairListing* pairs = pairs_.Read(folder_.empty() ? "./" : folder_)) {
-        // The order stepping goes in, each name shown once for the sort.
-        struct Shown {
-            std::string_view name;
-            std::string shown;
-        };
-        std::vector<Shown> shown;
-        shown.reserve(pairs->Names().size());
-        for (std::string_view name : pairs->Names())
-            shown.push_back({name, host::ShownName(name)});
-        std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
-            return host::NaturalLess(a.name, a.shown, b.name, b.shown);
-        });
-        names_.reserve(shown.size());
-        for (const Shown& s : shown)
-            names_.emplace_back(s.name);
+        // The order stepping goes in; names of printable ASCII, the most,
+        // compare without being decoded.
+        std::vector<std::string_view> sorted(pairs->Names());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](std::string_view a, std::string_view b) { return host::NaturalLess(a, b); });
+        names_.assign(sorted.begin(), sorted.end());
     }
     selection_ = names_.empty() ? -1 : 0;
     Select(selected);

@@ -19,8 +19,8 @@ class Gallery {
 public:
     static constexpr int kMaxFactor = 8;
     // Tiles decoded in one idle call: about 15 us each, so that a key
-    // waits for no more than a fraction of a millisecond.
-    static constexpr int kTilesPerIdleCall = 4;
+    // waits for no more than a quarter of a millisecond.
+    static constexpr int kTilesPerIdleCall = 16;
     // In the window's pixels; scaled to device pixels with the tiles.
     static constexpr int kGap = 8;
     static constexpr int kFrame = 2;
