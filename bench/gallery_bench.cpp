@@ -158,8 +158,7 @@ int main() {
         const double ratio = median(grid_us) / median(floor_us);
         std::printf("  %-14s %7d %10.2f %10.2f %5.2fx %9.2f %9.2f\n",
                     (std::to_string(count) + " pairs").c_str(), tiles, median(floor_us) / 1000,
-                    median(grid_us) / 1000, ratio, median(held_us) / 1000,
-                    median(press_us) / 1000);
+                    median(grid_us) / 1000, ratio, median(held_us) / 1000, median(press_us) / 1000);
         ok = ok && ratio <= kGoalRatio && median(held_us) <= kGoalHeldUs &&
              median(press_us) <= kGoalPressUs;
     }

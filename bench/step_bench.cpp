@@ -17,9 +17,9 @@
 // The goals: a press costs at most 1.5x the floor, changed folder or not,
 // and a held key in an unchanged folder settles within 0.1 s.
 #include "app/fmwzcgcl.h"
+#include "bench_folders.h"
 #include "headless/headless_toolkit.h"
 #include "image/CorvaleWzCgCl.h"
-#include "bench_folders.h"
 #include "pair_writer.h"
 
 #include <algorithm>

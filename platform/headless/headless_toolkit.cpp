@@ -304,7 +304,8 @@ void HeadlessWindow::paint() {
         const TRect part = Intersect(Intersect(area, screen), shown);
         for (int y = part.Top; y < part.Bottom; ++y) {
             const int sy = source.Top + (y - shown.Top) / k;
-            const std::uint32_t* from = surface.Pixels() + static_cast<std::size_t>(sy) * size.width;
+            const std::uint32_t* from =
+                surface.Pixels() + static_cast<std::size_t>(sy) * size.width;
             std::uint32_t* to = screen_.Row(y);
             // Unscaled, a row is a copy: tests and benchmarks paint whole
             // screens of it.
