@@ -533,6 +533,23 @@ TEST_F(GalleryTest, TheGridFollowsTheFolderWhileItIsShown) {
     EXPECT_EQ(std::find(after.begin(), after.end(), dir / ""), after.end());
 }
 
+TEST_F(GalleryTest, FullScreenShowsTheGridOnTheWholeScreenAndBack) {
+    Write(14);
+    Start(Path(1));
+    Press('G');
+    const auto windowed = Client();
+    Press('F');
+    ASSERT_TRUE(Window().FullScreen());
+    EXPECT_TRUE(View().Shown());
+    // 1024 less the scroll bar: five columns.
+    EXPECT_EQ(View().CurrentLayout().Columns(), 5);
+    EXPECT_EQ(TileMismatches(4, 5, 1), 0);
+    Press(static_cast<Key>(static_cast<int>(Key::F1) + 10)); // F11
+    EXPECT_FALSE(Window().FullScreen());
+    EXPECT_EQ(Client(), windowed);
+    EXPECT_EQ(View().CurrentLayout().Columns(), 4);
+}
+
 TEST_F(GalleryTest, CtrlCCopiesTheSelectedPicture) {
     Write(3);
     Start(Path(1));
