@@ -179,12 +179,27 @@ HeadlessWindow::HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events)
 
 HeadlessWindow::~HeadlessWindow() { std::erase(toolkit_.windows_, this); }
 
+int HeadlessWindow::ClientWidth() const {
+    return std::max(0, width_ - (scroll_bar_.range > 0 ? kScrollBarWidth : 0));
+}
+
+void HeadlessWindow::SetVerticalScrollBar(int range, int page, int position) {
+    const bool shown = scroll_bar_.range > 0;
+    scroll_bar_ = {range, page, position};
+    // The bar comes and goes beside the client area, which makes room for it.
+    if (shown != (range > 0) && visible_) {
+        resize_screen();
+        events_.Resized(ClientWidth(), ClientHeight());
+    }
+}
+
 int HeadlessWindow::ClientHeight() const {
     return std::max(0, height_ - (menu_ != nullptr && !full_screen_ ? kMenuBarHeight : 0));
 }
 
 void HeadlessWindow::SetClientSize(int width, int height) {
     height += menu_ != nullptr ? kMenuBarHeight : 0;
+    width += scroll_bar_.range > 0 ? kScrollBarWidth : 0;
     // As a window manager keeps a growing window on the screen.
     const TRect& area = toolkit_.AvailableArea();
     const int left = std::max(area.Left, std::min(left_, area.Right - width));
@@ -194,7 +209,8 @@ void HeadlessWindow::SetClientSize(int width, int height) {
 
 Size HeadlessWindow::MaxClientSize() const {
     const TRect& area = toolkit_.AvailableArea();
-    return {area.Width(), area.Height() - (menu_ != nullptr ? kMenuBarHeight : 0)};
+    return {area.Width() - (scroll_bar_.range > 0 ? kScrollBarWidth : 0),
+            area.Height() - (menu_ != nullptr ? kMenuBarHeight : 0)};
 }
 
 void HeadlessWindow::SetFullScreen(bool full_screen) {
@@ -346,6 +362,22 @@ void HeadlessWindow::PressKey(const KeyStroke& key) {
 
 void HeadlessWindow::TurnWheel(int delta, bool ctrl) {
     post([this, delta, ctrl] { events_.MouseWheel(delta, ShiftStateOf({Key::None, ctrl})); });
+}
+
+void HeadlessWindow::Click(int x, int y) {
+    post([this, x, y] { events_.MouseDown(mbLeft, {}, x, y, false); });
+}
+
+void HeadlessWindow::DoubleClick(int x, int y) {
+    Click(x, y);
+    post([this, x, y] { events_.MouseDown(mbLeft, {}, x, y, true); });
+}
+
+void HeadlessWindow::DragScrollBar(int position) {
+    post([this, position] {
+        if (scroll_bar_.range > 0)
+            events_.VerticalScrolled(position);
+    });
 }
 
 void HeadlessWindow::Drop(std::vector<std::string> names) {

@@ -24,6 +24,8 @@ std::uint32_t default_system_color(int index) {
         return 0xFFFFFFFF;
     case 8: // window text
         return 0xFF000000;
+    case 13: // highlight
+        return 0xFF0078D7;
     case 15: // button face
         return 0xFFF0F0F0;
     default:
@@ -115,8 +117,14 @@ template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& dr
 }
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
+    if (bitmap == nullptr)
+        return;
+    StretchDraw(Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height())), bitmap);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TBitmap* bitmap) {
     if (bitmap == nullptr || bitmap->PixelFormat() != pf8bit || bitmap->Width() == 0 ||
-        bitmap->Height() == 0)
+        bitmap->Height() == 0 || rect.IsEmpty())
         return;
     // Indices beyond the palette's entries show black.
     std::array<std::uint32_t, 256> lut{};
@@ -125,13 +133,33 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
     for (UINT i = 0; i < n; ++i)
         lut[i] = 0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
-    const TRect area = Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height()));
-    for_each_visible_part(area, [&](const TRect& part) {
-        for (int row = part.Top; row < part.Bottom; ++row) {
-            const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) + (part.Left - x);
-            std::uint32_t* dst = surface_.Row(row) + part.Left;
+    // The source pixel of an offset into rect, in 64 bits: a wide rect
+    // times a wide bitmap overflows int.
+    const auto source = [](int offset, int rect_size, int bitmap_size) {
+        return static_cast<int>(static_cast<long long>(offset) * bitmap_size / rect_size);
+    };
+    const int w = rect.Width(), h = rect.Height();
+    const bool same_size = w == bitmap->Width() && h == bitmap->Height();
+    std::vector<int> columns;
+    for_each_visible_part(rect, [&](const TRect& part) {
+        if (!same_size) {
+            columns.resize(static_cast<std::size_t>(part.Width()));
             for (int col = part.Left; col < part.Right; ++col)
-                *dst++ = lut[*src++];
+                columns[static_cast<std::size_t>(col - part.Left)] =
+                    source(col - rect.Left, w, bitmap->Width());
+        }
+        for (int row = part.Top; row < part.Bottom; ++row) {
+            const auto* src = static_cast<const BYTE*>(
+                bitmap->ScanLine(source(row - rect.Top, h, bitmap->Height())));
+            std::uint32_t* dst = surface_.Row(row) + part.Left;
+            if (same_size) {
+                src += part.Left - rect.Left;
+                for (int col = part.Left; col < part.Right; ++col)
+                    *dst++ = lut[*src++];
+            } else {
+                for (const int x : columns)
+                    *dst++ = lut[src[x]];
+            }
         }
     });
 }
@@ -142,6 +170,15 @@ void TCanvas::FillRect(const TRect& rect) {
         for (int row = part.Top; row < part.Bottom; ++row)
             std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
     });
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+    if (rect.IsEmpty())
+        return;
+    FillRect(Rect(rect.Left, rect.Top, rect.Right, rect.Top + 1));
+    FillRect(Rect(rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom));
+    FillRect(Rect(rect.Left, rect.Top + 1, rect.Left + 1, rect.Bottom - 1));
+    FillRect(Rect(rect.Right - 1, rect.Top + 1, rect.Right, rect.Bottom - 1));
 }
 
 host::Size TCanvas::TextExtent(const std::string& text) {

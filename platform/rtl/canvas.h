@@ -18,6 +18,7 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000);
 inline constexpr TColor clWindow = clSystemColor | 5;
 inline constexpr TColor clWindowText = clSystemColor | 8;
+inline constexpr TColor clHighlight = clSystemColor | 13;
 inline constexpr TColor clBtnFace = clSystemColor | 15;
 
 struct TRect {
@@ -120,7 +121,13 @@ public:
 
     // Maps every pixel through the bitmap's palette; clipped to the surface.
     void Draw(int x, int y, TBitmap* bitmap);
+    // The bitmap over rect, every pixel of rect taking the nearest pixel of
+    // the bitmap, never smoothed: at k times the bitmap's size, each bitmap
+    // pixel is a k x k block. Clipped as Draw.
+    void StretchDraw(const TRect& rect, TBitmap* bitmap);
     void FillRect(const TRect& rect);
+    // A line one pixel wide along the inside of rect, in Brush->Color.
+    void FrameRect(const TRect& rect);
     // UTF-8 text (as host::ShownName gives a name) in Font->Color with no
     // background, the top-left corner of its extent at (x, y); clipped as
     // Draw is.

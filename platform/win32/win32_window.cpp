@@ -209,6 +209,22 @@ public:
         }
     }
 
+    void SetVerticalScrollBar(int range, int page, int position) override {
+        if (range <= 0) {
+            ShowScrollBar(window_, SB_VERT, FALSE);
+            return;
+        }
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        info.nMin = 0;
+        info.nMax = range - 1;
+        info.nPage = static_cast<UINT>(std::max(page, 0));
+        info.nPos = position;
+        ShowScrollBar(window_, SB_VERT, TRUE);
+        SetScrollInfo(window_, SB_VERT, &info, TRUE);
+    }
+
     void SetView(const SurfaceView& view) override {
         if (view == view_)
             return;
@@ -273,6 +289,15 @@ private:
             break; // Alt and F10 still reach the menu bar
         case WM_MOUSEWHEEL:
             return on_mouse_wheel(GET_WHEEL_DELTA_WPARAM(w));
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return on_mouse_down(mbLeft, l, message == WM_LBUTTONDBLCLK);
+        case WM_RBUTTONDOWN:
+            return on_mouse_down(mbRight, l, false);
+        case WM_MBUTTONDOWN:
+            return on_mouse_down(mbMiddle, l, false);
+        case WM_VSCROLL:
+            return on_vertical_scroll(LOWORD(w));
         case WM_DROPFILES:
             return on_drop_files(reinterpret_cast<HDROP>(w));
         default:
@@ -361,6 +386,53 @@ private:
 
     LRESULT on_mouse_wheel(int delta) {
         events_.MouseWheel(delta, modifiers_held());
+        return 0;
+    }
+
+    LRESULT on_mouse_down(TMouseButton button, LPARAM at, bool double_click) {
+        // Client coordinates in device pixels, signed.
+        const double ratio = DevicePixelRatio();
+        const int x = static_cast<short>(LOWORD(at)), y = static_cast<short>(HIWORD(at));
+        events_.MouseDown(button, modifiers_held(), static_cast<int>(x / ratio),
+                          static_cast<int>(y / ratio), double_click);
+        return 0;
+    }
+
+    LRESULT on_vertical_scroll(WORD request) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(window_, SB_VERT, &info);
+        const int page = static_cast<int>(info.nPage);
+        int position = info.nPos;
+        switch (request) {
+        case SB_LINEUP:
+            position -= std::max(1, page / 10);
+            break;
+        case SB_LINEDOWN:
+            position += std::max(1, page / 10);
+            break;
+        case SB_PAGEUP:
+            position -= page;
+            break;
+        case SB_PAGEDOWN:
+            position += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            position = info.nTrackPos;
+            break;
+        case SB_TOP:
+            position = info.nMin;
+            break;
+        case SB_BOTTOM:
+            position = info.nMax;
+            break;
+        default:
+            return 0;
+        }
+        // The form clamps it and sets the bar again.
+        events_.VerticalScrolled(position);
         return 0;
     }
 
@@ -471,6 +543,7 @@ void RegisterFormWindowClass(HINSTANCE instance) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     // No CS_HREDRAW or CS_VREDRAW: a resize repaints only what it uncovers.
+    window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = FormWindow::Procedure;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
