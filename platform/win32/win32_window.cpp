@@ -157,7 +157,8 @@ public:
 
     void SetClientSize(int width, int height) override {
         const double ratio = DevicePixelRatio();
-        RECT outer{0, 0, DevicePixels(width, ratio), DevicePixels(height, ratio)};
+        RECT outer{0, 0, DevicePixels(width, ratio) + scroll_bar_width(),
+                   DevicePixels(height, ratio)};
         AdjustWindowRectEx(&outer, style(), has_menu_bar(), 0);
         RECT now{};
         GetWindowRect(window_, &now);
@@ -177,7 +178,7 @@ public:
         const auto fit = [ratio](long device) {
             return std::max(0, static_cast<int>(std::floor(device / ratio + 1e-9)));
         };
-        return {fit((area.right - area.left) - (frame.right - frame.left)),
+        return {fit((area.right - area.left) - (frame.right - frame.left) - scroll_bar_width()),
                 fit((area.bottom - area.top) - (frame.bottom - frame.top))};
     }
 
@@ -467,6 +468,14 @@ private:
     }
 
     bool has_menu_bar() const { return menu_ != nullptr && !full_screen_; }
+
+    // The frame has no room for a vertical scroll bar: it takes it from the
+    // client area, in device pixels.
+    int scroll_bar_width() const {
+        return (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VSCROLL) != 0
+                   ? GetSystemMetrics(SM_CXVSCROLL)
+                   : 0;
+    }
 
     void add_item(HMENU into, TMenuItem* item) {
         std::wstring text = WideFromUtf8(item->Caption.view());
