@@ -1,5 +1,7 @@
 #include "win32/win32_text_renderer.h"
 
+#include "win32/win32_window.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,18 +11,6 @@
 namespace host {
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    // Bytes that are not UTF-8 come out as U+FFFD.
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    return text;
-}
 
 // One channel of ink laid over one of the surface with this coverage (0-255).
 std::uint32_t blend(std::uint32_t under, std::uint32_t ink, std::uint32_t coverage) {
@@ -44,7 +34,7 @@ public:
         // The line's height even for no text, which GDI measures as nothing.
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc_, &metrics);
-        const std::wstring w = wide(text);
+        const std::wstring w = WideFromUtf8(text);
         SIZE size{};
         if (!w.empty() && !GetTextExtentPoint32W(dc_, w.c_str(), static_cast<int>(w.size()), &size))
             size.cx = 0;
@@ -85,7 +75,7 @@ public:
         select(font);
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, RGB(255, 255, 255));
-        const std::wstring w = wide(text);
+        const std::wstring w = WideFromUtf8(text);
         // Wherever the text lies: GDI takes 32-bit offsets, and the canvas
         // asks only for text that reaches the surface.
         TextOutW(dc_, x - box.Left, y - box.Top, w.c_str(), static_cast<int>(w.size()));

@@ -211,19 +211,30 @@ public:
     }
 
     void SetVerticalScrollBar(int range, int page, int position) override {
-        if (range <= 0) {
-            ShowScrollBar(window_, SB_VERT, FALSE);
+        bar_ = {range, page, position};
+        // Showing or hiding the bar resizes the client area, and the form,
+        // told of that at once, may ask for another bar meanwhile: the
+        // outer call sets the last one asked for.
+        if (setting_bar_)
             return;
+        setting_bar_ = true;
+        for (int pass = 0; pass < 4; ++pass) {
+            const ScrollBar wanted = bar_;
+            ShowScrollBar(window_, SB_VERT, wanted.range > 0);
+            if (wanted.range > 0) {
+                SCROLLINFO info{};
+                info.cbSize = sizeof info;
+                info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+                info.nMin = 0;
+                info.nMax = wanted.range - 1;
+                info.nPage = static_cast<UINT>(std::max(wanted.page, 0));
+                info.nPos = wanted.position;
+                SetScrollInfo(window_, SB_VERT, &info, TRUE);
+            }
+            if (bar_ == wanted)
+                break;
         }
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-        info.nMin = 0;
-        info.nMax = range - 1;
-        info.nPage = static_cast<UINT>(std::max(page, 0));
-        info.nPos = position;
-        ShowScrollBar(window_, SB_VERT, TRUE);
-        SetScrollInfo(window_, SB_VERT, &info, TRUE);
+        setting_bar_ = false;
     }
 
     void SetView(const SurfaceView& view) override {
@@ -532,6 +543,12 @@ private:
     std::vector<ACCEL> shortcuts_;
     bool full_screen_ = false;
     WINDOWPLACEMENT windowed_{};
+    struct ScrollBar {
+        int range = 0, page = 0, position = 0;
+        friend bool operator==(const ScrollBar&, const ScrollBar&) = default;
+    };
+    ScrollBar bar_;
+    bool setting_bar_ = false;
 };
 
 } // namespace

@@ -164,6 +164,18 @@ TEST_F(Win32Window, TheUsersMovesOfTheBarReachTheForm) {
     }
 }
 
+// What the form shows reflows to the narrower client the bar leaves it, and
+// sets a new range while the bar is being shown: the bar keeps that one.
+TEST_F(Win32Window, ARangeSetWhileTheBarComesIsTheOneItShows) {
+    const auto reflow = [this] { form->VertScrollBar->SetRange(400000 / form->ClientWidth()); };
+    form->OnResize = [&](TObject*) { reflow(); };
+    const int before = 400000 / form->ClientWidth();
+    reflow();
+    ASSERT_TRUE(BarShown());
+    ASSERT_NE(form->VertScrollBar->Range(), before) << "the bar did not narrow the client";
+    EXPECT_EQ(static_cast<int>(ScrollInfo().nMax) + 1, form->VertScrollBar->Range());
+}
+
 // The client area asked for is the client area given, the bar beside it.
 TEST_F(Win32Window, AClientSizeAskedForLeavesRoomForTheBar) {
     const std::optional<host::Size> largest = form->MaxWindowClientSize();
