@@ -49,7 +49,8 @@ gallery::Metrics Gallery::metrics() const {
 void Gallery::prepare_font() {
     TCanvas& canvas = *form_.Canvas();
     *canvas.Font = form_.Font;
-    canvas.Font->Height = static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
+    canvas.Font->Height =
+        static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
     // A little room above and below the line.
     name_height_ = canvas.TextHeight("Ag") + 2 * host::DevicePixels(2, form_.DevicePixelRatio());
 }
@@ -70,28 +71,34 @@ gallery::Layout Gallery::CurrentLayout() const {
 int Gallery::Position() const { return form_.VertScrollBar->Position(); }
 
 void Gallery::Show(const std::string& folder, const std::string& name) {
-    if (!shown_) {
+    const bool appearing = !shown_;
+    if (appearing) {
         shown_ = true;
         form_.SetDevicePixelSurface(true);
-        // Room for four tiles by three where the screen has it; given back
-        // on leaving.
         client_before_ = form_.WindowClientSize();
-        const auto room = form_.MaxWindowClientSize();
-        if (!form_.FullScreen() && room) {
-            const int width = kGap + 4 * (pair_format::kWidth * factor_ + kGap);
-            const int height = kGap + 3 * (pair_format::kHeight * factor_ + 16 + kGap);
-            const int w = std::max(client_before_.width, std::min(width, room->width));
-            const int h = std::max(client_before_.height, std::min(height, room->height));
-            if (w != client_before_.width || h != client_before_.height)
-                form_.SetWindowClientSize(w, h);
-        }
     }
     folder_ = folder;
+    moved_ = false;
     ReadFolder();
     const pair_format::PairListing* pairs = pairs_.Last();
     const auto resolved = pairs != nullptr ? pairs->Resolve(name) : std::nullopt;
     Select(resolved ? std::string(*resolved) : name);
+    // The scroll bar is there before the window grows, so that the room it
+    // takes is counted.
     lay_out(true);
+    const auto room = form_.MaxWindowClientSize();
+    if (appearing && !form_.FullScreen() && room) {
+        // Room for four tiles by three where the screen has it; given back
+        // on leaving. In the window's pixels, names as tall as they are.
+        const double ratio = form_.DevicePixelRatio();
+        const int name = static_cast<int>(std::ceil(name_height_ / ratio));
+        const int width = kGap + 4 * (pair_format::kWidth * factor_ + kGap);
+        const int height = kGap + 3 * (pair_format::kHeight * factor_ + name + kGap);
+        const int w = std::max(client_before_.width, std::min(width, room->width));
+        const int h = std::max(client_before_.height, std::min(height, room->height));
+        if (w != client_before_.width || h != client_before_.height)
+            form_.SetWindowClientSize(w, h);
+    }
     form_.Invalidate();
 }
 
@@ -101,6 +108,8 @@ void Gallery::Hide() {
     shown_ = false;
     wanted_.clear();
     decode_when_idle_.reset();
+    watch_.reset();
+    watched_.clear();
     form_.VertScrollBar->SetRange(0);
     form_.SetDevicePixelSurface(false);
     if (!form_.FullScreen() && client_before_.width > 0 && client_before_.height > 0 &&
@@ -116,21 +125,12 @@ void Gallery::ReadFolder() {
     wanted_.clear();
     pairs_.Forget();
     if (const pair_format::PairListing* pairs = pairs_.Read(folder_.empty() ? "./" : folder_)) {
-        // The order stepping goes in, each name shown once for the sort.
-        struct Shown {
-            std::string_view name;
-            std::string shown;
-        };
-        std::vector<Shown> shown;
-        shown.reserve(pairs->Names().size());
-        for (std::string_view name : pairs->Names())
-            shown.push_back({name, host::ShownName(name)});
-        std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
-            return host::NaturalLess(a.name, a.shown, b.name, b.shown);
-        });
-        names_.reserve(shown.size());
-        for (const Shown& s : shown)
-            names_.emplace_back(s.name);
+        // The order stepping goes in; names of printable ASCII, the most,
+        // compare without being decoded.
+        std::vector<std::string_view> sorted(pairs->Names());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](std::string_view a, std::string_view b) { return host::NaturalLess(a, b); });
+        names_.assign(sorted.begin(), sorted.end());
     }
     selection_ = names_.empty() ? -1 : 0;
     Select(selected);
@@ -187,6 +187,7 @@ void Gallery::select(int index) {
 
 bool Gallery::Execute(keys::Command command) {
     using keys::Command;
+    moved_ = true;
     const gallery::Layout layout = CurrentLayout();
     const int columns = layout.Columns();
     const int count = layout.Count();
@@ -208,7 +209,8 @@ bool Gallery::Execute(keys::Command command) {
             select(std::min(selection_ + columns, count - 1));
         return true;
     case Command::ScreenUp:
-        select(selection_ % columns + std::max(0, selection_ / columns - screen / columns) * columns);
+        select(selection_ % columns +
+               std::max(0, selection_ / columns - screen / columns) * columns);
         return true;
     case Command::ScreenDown:
         select(std::min(count - 1, selection_ + screen));
@@ -255,6 +257,7 @@ void Gallery::Wheel(int delta) {
 }
 
 void Gallery::scrolled() {
+    moved_ = true;
     // The selection stays in view: onto the nearest row shown whole, in its
     // column.
     const gallery::Layout layout = CurrentLayout();
@@ -290,12 +293,13 @@ void Gallery::lay_out(bool follow_selection) {
     form_.VertScrollBar->SetRange(std::max(1, layout.ContentHeight()));
     if (follow_selection && selection_ >= 0)
         form_.VertScrollBar->SetPosition(
-            layout.PositionShowing(selection_, Position(), form_.ClientHeight()));
+            layout.PositionShowing(selection_, moved_ ? Position() : 0, form_.ClientHeight()));
     if (Position() != before)
         form_.Invalidate();
 }
 
 void Gallery::clicked(int x, int y) {
+    moved_ = true;
     const gallery::Layout layout = CurrentLayout();
     if (const auto index = layout.IndexAt(x, y + Position()))
         select(*index);
@@ -344,6 +348,31 @@ void Gallery::decode_some() {
     }
     if (!wanted_.empty())
         decode_when_idle_->Request();
+    else
+        watch_view();
+}
+
+void Gallery::watch_view() {
+    std::vector<std::string> paths{folder_};
+    const pair_format::PairListing* pairs = pairs_.Last();
+    const gallery::Layout layout = CurrentLayout();
+    const int end = layout.EndShown(Position(), form_.ClientHeight());
+    for (int index = layout.FirstShown(Position()); pairs != nullptr && index < end; ++index)
+        if (const auto files = pairs->FileNamesOf(names_[index]))
+            for (const std::string_view file : *files)
+                paths.push_back(folder_ + std::string(file));
+    if (paths == watched_)
+        return;
+    watched_ = std::move(paths);
+    if (watch_ == nullptr)
+        // A pair made, removed, renamed or rewritten: what the grid shows
+        // may be another now, so the folder is read and the tiles decoded
+        // anew (a screenful is a millisecond or so).
+        watch_ = host::CreateFileWatch([this] {
+            if (shown_)
+                ReadFolder();
+        });
+    watch_->Watch(watched_);
 }
 
 void Gallery::draw_tile(int index, int position) {
@@ -370,8 +399,8 @@ void Gallery::draw_tile(int index, int position) {
     draw_text_centred(Offset(layout.Name(index), position), host::ShownName(names_[index]));
     if (index == selection_) {
         const int frame = host::DevicePixels(kFrame, form_.DevicePixelRatio());
-        const TRect around = Rect(tile.Left, tile.Top, tile.Right,
-                                  tile.Bottom + metrics().name_height);
+        const TRect around =
+            Rect(tile.Left, tile.Top, tile.Right, tile.Bottom + metrics().name_height);
         const TColor brush = canvas.Brush->Color;
         canvas.Brush->Color = clHighlight;
         for (int i = 1; i <= frame; ++i)
@@ -389,4 +418,6 @@ void Gallery::Paint() {
     const int end = layout.EndShown(position, form_.ClientHeight());
     for (int index = layout.FirstShown(position); index < end; ++index)
         draw_tile(index, position);
+    if (wanted_.empty())
+        watch_view();
 }

@@ -19,8 +19,8 @@ class Gallery {
 public:
     static constexpr int kMaxFactor = 8;
     // Tiles decoded in one idle call: about 15 us each, so that a key
-    // waits for no more than a fraction of a millisecond.
-    static constexpr int kTilesPerIdleCall = 4;
+    // waits for no more than a quarter of a millisecond.
+    static constexpr int kTilesPerIdleCall = 16;
     // In the window's pixels; scaled to device pixels with the tiles.
     static constexpr int kGap = 8;
     static constexpr int kFrame = 2;
@@ -89,6 +89,8 @@ private:
     const CorvaleWzCgCl* load(int index);
     void invalidate_tile(int index);
     void draw_tile(int index, int position);
+    // The folder's names and the files of the tiles in view, for changes.
+    void watch_view();
 
     TForm& form_;
     bool shown_ = false;
@@ -99,10 +101,15 @@ private:
     int factor_ = 1;
     int wheel_ = 0;
     int name_height_ = 16;
+    // Until the user moves about, the grid is laid out as if scrolled from
+    // its top: the window may still be growing for it.
+    bool moved_ = false;
     gallery::TileCache cache_;
     // Tiles seen in view but not decoded yet, in the order they were drawn.
     std::vector<int> wanted_;
     std::unique_ptr<host::IdleCall> decode_when_idle_;
+    std::unique_ptr<host::FileWatch> watch_;
+    std::vector<std::string> watched_;
     // The window's client size before the gallery grew it.
     host::Size client_before_;
 };

@@ -71,8 +71,8 @@ void PairFaults::CheckPixelBytes(const std::string& name, std::uint64_t bytes) {
         return;
     wrong_size_ = text_.empty();
     Add("pixel file " + name + " has " + std::to_string(bytes) +
-            (bytes == 1 ? " byte where " : " bytes where ") + std::to_string(kPixelBytes) +
-            " are needed");
+        (bytes == 1 ? " byte where " : " bytes where ") + std::to_string(kPixelBytes) +
+        " are needed");
 }
 
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name) {

@@ -304,8 +304,16 @@ void HeadlessWindow::paint() {
         const TRect part = Intersect(Intersect(area, screen), shown);
         for (int y = part.Top; y < part.Bottom; ++y) {
             const int sy = source.Top + (y - shown.Top) / k;
-            for (int x = part.Left; x < part.Right; ++x)
-                screen_.Row(y)[x] = surface.Pixel(source.Left + (x - shown.Left) / k, sy);
+            const std::uint32_t* from = surface.Pixels() + static_cast<std::size_t>(sy) * size.width;
+            std::uint32_t* to = screen_.Row(y);
+            // Unscaled, a row is a copy: tests and benchmarks paint whole
+            // screens of it.
+            if (k == 1)
+                std::copy_n(from + source.Left + (part.Left - shown.Left), part.Width(),
+                            to + part.Left);
+            else
+                for (int x = part.Left; x < part.Right; ++x)
+                    to[x] = from[source.Left + (x - shown.Left) / k];
         }
     }
 }

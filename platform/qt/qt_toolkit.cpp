@@ -40,6 +40,8 @@ std::uint32_t qt_system_color(int index) {
         return palette.color(QPalette::Base).rgb();
     case 8:
         return palette.color(QPalette::Text).rgb();
+    case 13:
+        return palette.color(QPalette::Highlight).rgb();
     case 15:
         return palette.color(QPalette::Button).rgb();
     default:

@@ -14,11 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>

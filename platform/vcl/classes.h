@@ -50,8 +50,8 @@ using TMouseWheelEvent =
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // X and Y in the form's client pixels.
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                       int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // A component is owned by another, which destroys it, last created first,
 // when it is destroyed itself. A component destroyed earlier by someone else

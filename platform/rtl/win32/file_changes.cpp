@@ -56,9 +56,14 @@ struct Folder {
                                         FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
         return reading;
     }
-    bool watches(const wchar_t* name, std::size_t length) const {
+    // An empty name stands for every name that comes or goes.
+    bool watches(const FILE_NOTIFY_INFORMATION& info) const {
+        const wchar_t* name = info.FileName;
+        const std::size_t length = info.FileNameLength / sizeof(wchar_t);
+        const bool named = info.Action != FILE_ACTION_MODIFIED;
         for (const std::wstring& watched : names)
-            if (CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
+            if ((watched.empty() && named) ||
+                CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
                                      static_cast<int>(length), TRUE) == CSTR_EQUAL)
                 return true;
         return false;
@@ -141,7 +146,7 @@ bool FileChanges::TakeChanges() {
         for (DWORD at = 0; bytes != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
             const auto* info =
                 reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
-            if (folder->watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
+            if (folder->watches(*info))
                 changed = true;
             if (info->NextEntryOffset == 0)
                 break;
