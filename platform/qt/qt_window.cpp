@@ -328,7 +328,8 @@ public:
             }
             return;
         }
-        if (scroll_bar_ == nullptr) {
+        const bool coming = scroll_bar_ == nullptr;
+        if (coming) {
             scroll_bar_ = new QScrollBar(Qt::Vertical, this);
             // The keys are the form's.
             scroll_bar_->setFocusPolicy(Qt::NoFocus);
@@ -336,8 +337,6 @@ public:
                 if (!setting_scroll_bar_)
                     events_.VerticalScrolled(value);
             });
-            scroll_bar_->show();
-            layout_children();
         }
         setting_scroll_bar_ = true;
         scroll_bar_->setRange(0, std::max(0, range - page));
@@ -346,6 +345,12 @@ public:
         scroll_bar_->setValue(position);
         scroll_bar_->setEnabled(range > page);
         setting_scroll_bar_ = false;
+        // Last: the narrower client is told at once, and what the form sets
+        // for it meanwhile is what the bar keeps.
+        if (coming) {
+            scroll_bar_->show();
+            layout_children();
+        }
     }
 
     void SetMenu(TMainMenu* menu) override {

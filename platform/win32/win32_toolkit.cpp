@@ -1,9 +1,10 @@
 // The toolkit on plain Win32: the message loop with its idle calls and file
-// watches, message boxes, the common Open dialog, the clipboard and the
-// system colours.
+// watches, message boxes, the common Open dialog, the clipboard, the
+// system colours and text.
 #include "win32/win32_toolkit.h"
 
 #include "rtl/file_changes.h"
+#include "win32/win32_text_renderer.h"
 #include "win32/win32_window.h"
 
 #include <commdlg.h>
@@ -46,6 +47,7 @@ class Win32Toolkit final : public Toolkit {
 public:
     ~Win32Toolkit() override {
         SetSystemColorResolver(nullptr);
+        SetTextRenderer(nullptr);
         if (clipboard_owner_ != nullptr)
             DestroyWindow(clipboard_owner_);
         if (icon_ != nullptr)
@@ -63,6 +65,8 @@ public:
         clipboard_owner_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                            instance, nullptr);
         SetSystemColorResolver(win32_system_color);
+        text_renderer_ = CreateWin32TextRenderer();
+        SetTextRenderer(text_renderer_.get());
     }
 
     void SetApplicationIcon(const IconImage& icon) override {
@@ -213,6 +217,7 @@ private:
 
     bool started_ = false;
     HWND clipboard_owner_ = nullptr;
+    std::unique_ptr<TextRenderer> text_renderer_;
     HICON icon_ = nullptr;
     std::deque<Win32IdleCall*> idle_;
     std::vector<Win32FileWatch*> watches_;

@@ -157,7 +157,8 @@ public:
 
     void SetClientSize(int width, int height) override {
         const double ratio = DevicePixelRatio();
-        RECT outer{0, 0, DevicePixels(width, ratio), DevicePixels(height, ratio)};
+        RECT outer{0, 0, DevicePixels(width, ratio) + scroll_bar_width(),
+                   DevicePixels(height, ratio)};
         AdjustWindowRectEx(&outer, style(), has_menu_bar(), 0);
         RECT now{};
         GetWindowRect(window_, &now);
@@ -177,7 +178,7 @@ public:
         const auto fit = [ratio](long device) {
             return std::max(0, static_cast<int>(std::floor(device / ratio + 1e-9)));
         };
-        return {fit((area.right - area.left) - (frame.right - frame.left)),
+        return {fit((area.right - area.left) - (frame.right - frame.left) - scroll_bar_width()),
                 fit((area.bottom - area.top) - (frame.bottom - frame.top))};
     }
 
@@ -210,19 +211,30 @@ public:
     }
 
     void SetVerticalScrollBar(int range, int page, int position) override {
-        if (range <= 0) {
-            ShowScrollBar(window_, SB_VERT, FALSE);
+        bar_ = {range, page, position};
+        // Showing or hiding the bar resizes the client area, and the form,
+        // told of that at once, may ask for another bar meanwhile: the
+        // outer call sets the last one asked for.
+        if (setting_bar_)
             return;
+        setting_bar_ = true;
+        for (int pass = 0; pass < 4; ++pass) {
+            const ScrollBar wanted = bar_;
+            ShowScrollBar(window_, SB_VERT, wanted.range > 0);
+            if (wanted.range > 0) {
+                SCROLLINFO info{};
+                info.cbSize = sizeof info;
+                info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+                info.nMin = 0;
+                info.nMax = wanted.range - 1;
+                info.nPage = static_cast<UINT>(std::max(wanted.page, 0));
+                info.nPos = wanted.position;
+                SetScrollInfo(window_, SB_VERT, &info, TRUE);
+            }
+            if (bar_ == wanted)
+                break;
         }
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-        info.nMin = 0;
-        info.nMax = range - 1;
-        info.nPage = static_cast<UINT>(std::max(page, 0));
-        info.nPos = position;
-        ShowScrollBar(window_, SB_VERT, TRUE);
-        SetScrollInfo(window_, SB_VERT, &info, TRUE);
+        setting_bar_ = false;
     }
 
     void SetView(const SurfaceView& view) override {
@@ -468,6 +480,14 @@ private:
 
     bool has_menu_bar() const { return menu_ != nullptr && !full_screen_; }
 
+    // The frame has no room for a vertical scroll bar: it takes it from the
+    // client area, in device pixels.
+    int scroll_bar_width() const {
+        return (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VSCROLL) != 0
+                   ? GetSystemMetrics(SM_CXVSCROLL)
+                   : 0;
+    }
+
     void add_item(HMENU into, TMenuItem* item) {
         std::wstring text = WideFromUtf8(item->Caption.view());
         if (item->Count() > 0) {
@@ -523,6 +543,12 @@ private:
     std::vector<ACCEL> shortcuts_;
     bool full_screen_ = false;
     WINDOWPLACEMENT windowed_{};
+    struct ScrollBar {
+        int range = 0, page = 0, position = 0;
+        friend bool operator==(const ScrollBar&, const ScrollBar&) = default;
+    };
+    ScrollBar bar_;
+    bool setting_bar_ = false;
 };
 
 } // namespace
