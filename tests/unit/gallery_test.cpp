@@ -550,6 +550,24 @@ TEST_F(GalleryTest, FullScreenShowsTheGridOnTheWholeScreenAndBack) {
     EXPECT_EQ(View().CurrentLayout().Columns(), 4);
 }
 
+TEST_F(GalleryTest, AZoomedPictureComesBackAtItsFactorInItsWindow) {
+    Write(3);
+    Start(Path(2));
+    Press(Key::Plus, false, true);
+    ASSERT_EQ(Form1->View().Zoom(), 2);
+    const auto zoomed = Client();
+    Press('G');
+    // The tiles keep their own factor; the surface is the window's pixels.
+    EXPECT_EQ(View().Factor(), 1);
+    EXPECT_EQ(TileMismatches(0, 1, 1), 0);
+    Press(Key::Escape);
+    EXPECT_EQ(Form1->View().Zoom(), 2);
+    EXPECT_EQ(Client(), zoomed);
+    const host::Surface& screen = Window().Screen();
+    EXPECT_EQ(screen.Pixel(2 * 10 + 1, 2 * 7 + 1), RgbOf(2, 10, 7));
+    EXPECT_EQ(screen.Pixel(2 * kW - 1, 2 * kH - 1), RgbOf(2, kW - 1, kH - 1));
+}
+
 TEST_F(GalleryTest, CtrlCCopiesTheSelectedPicture) {
     Write(3);
     Start(Path(1));
