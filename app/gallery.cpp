@@ -134,32 +134,38 @@ void Gallery::ReadFolder() {
             // most comparisons end there.
             std::uint64_t prefix;
             std::string_view name;
-            std::uint32_t key_at;
-            std::uint32_t key_size; // kNoKey: compared by NaturalLess alone
+            // In keys: the key, or for a name without one its shown text,
+            // decoded once.
+            std::uint32_t at;
+            std::uint32_t size;
+            bool keyed;
         };
-        constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
         std::string keys;
         std::vector<Entry> sorted;
         sorted.reserve(pairs->Names().size());
         for (const std::string_view name : pairs->Names()) {
             const std::optional<std::string> key = host::NaturalSortKey(name);
+            const std::string text = key ? *key : host::ShownName(name);
             std::uint64_t prefix = 0;
             for (std::size_t i = 0; i < 8; ++i)
                 prefix = prefix << 8 |
-                         (key && i < key->size() ? static_cast<unsigned char>((*key)[i]) : 0u);
+                         (key && i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
             sorted.push_back({prefix, name, static_cast<std::uint32_t>(keys.size()),
-                              key ? static_cast<std::uint32_t>(key->size()) : kNoKey});
-            if (key)
-                keys += *key;
+                              static_cast<std::uint32_t>(text.size()), key.has_value()});
+            keys += text;
         }
-        std::sort(sorted.begin(), sorted.end(), [&keys](const Entry& a, const Entry& b) {
-            if (a.key_size == kNoKey || b.key_size == kNoKey)
-                return host::NaturalLess(a.name, b.name);
+        const std::string_view all(keys);
+        std::sort(sorted.begin(), sorted.end(), [all](const Entry& a, const Entry& b) {
+            if (!a.keyed || !b.keyed) {
+                // A name with a key shows as its bytes.
+                const auto shown = [all](const Entry& e) {
+                    return e.keyed ? e.name : all.substr(e.at, e.size);
+                };
+                return host::NaturalLess(a.name, shown(a), b.name, shown(b));
+            }
             if (a.prefix != b.prefix)
                 return a.prefix < b.prefix;
-            const int c = std::string_view(keys)
-                              .substr(a.key_at, a.key_size)
-                              .compare(std::string_view(keys).substr(b.key_at, b.key_size));
+            const int c = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
             return c != 0 ? c < 0 : a.name < b.name;
         });
         names_.reserve(sorted.size());

@@ -6,6 +6,7 @@
 #include "app/keys.h"
 #include "app/tile_cache.h"
 #include "main_form_support.h"
+#include "rtl/natural_order.h"
 #include "win/messages.h"
 
 #include <algorithm>
@@ -566,6 +567,22 @@ TEST_F(GalleryTest, AZoomedPictureComesBackAtItsFactorInItsWindow) {
     const host::Surface& screen = Window().Screen();
     EXPECT_EQ(screen.Pixel(2 * 10 + 1, 2 * 7 + 1), RgbOf(2, 10, 7));
     EXPECT_EQ(screen.Pixel(2 * kW - 1, 2 * kH - 1), RgbOf(2, kW - 1, kH - 1));
+}
+
+TEST_F(GalleryTest, TheGridListsThePairsInTheOrderStepsGo) {
+    const std::vector<std::string> bases = {"b",  "a10",          "A9",  "\xE3\x81\x82", "a9z",
+                                            "_x", "\xE6\x97\xA5", "a09", "Z1",           "\xFF"};
+    for (const std::string& base : bases)
+        test::WritePair(
+            dir / base, [](int, int) { return 1; }, Words());
+    Start("");
+    Form1->GalleryView().Show(dir / "", "");
+    std::vector<std::string> expected;
+    for (const std::string& base : bases)
+        expected.push_back(base + ".cg");
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return host::NaturalLess(a, b); });
+    EXPECT_EQ(View().Names(), expected);
 }
 
 TEST_F(GalleryTest, CtrlCCopiesTheSelectedPicture) {
