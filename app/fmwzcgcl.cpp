@@ -34,8 +34,21 @@ const host::MethodTable& PublishedMethods() {
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner, "TForm1", PublishedMethods()), MainMenu1(Published<TMainMenu>("MainMenu1")),
       OpenDialog1(Published<TOpenDialog>("OpenDialog1")), File1(Published<TMenuItem>("File1")),
-      Open1(Published<TMenuItem>("Open1")), Exit1(Published<TMenuItem>("Exit1")), FView(*this) {
+      Open1(Published<TMenuItem>("Open1")), Exit1(Published<TMenuItem>("Exit1")), FView(*this),
+      FGallery(*this) {
     FCgCl = nullptr;
+    // In the gallery the wheel scrolls the grid; else it is the view's.
+    OnMouseWheel = [this, view = OnMouseWheel](TObject* sender, TShiftState shift, int delta,
+                                               bool& handled) {
+        if (FGallery.Shown()) {
+            handled = true;
+            FGallery.Wheel(delta);
+        } else if (view) {
+            view(sender, shift, delta, handled);
+        }
+    };
+    FGallery.OnOpen = [this] { LeaveGallery(FGallery.SelectedPath()); };
+    FGallery.OnSelect = [this] { GalleryCaption(); };
     SetCaption("vavaVA");
     DragAcceptFiles(Handle(), TRUE);
 }
@@ -78,7 +91,9 @@ bool TForm1::LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture) 
 }
 
 void TForm1::DrawPicture() {
-    if (FCgCl != nullptr && FCgCl->IsValid())
+    if (FGallery.Shown())
+        FGallery.Paint();
+    else if (FCgCl != nullptr && FCgCl->IsValid())
         Canvas()->Draw(0, 0, FCgCl->GetBitmap());
 }
 
@@ -93,17 +108,25 @@ void TForm1::FormShow(TObject*) { DrawPicture(); }
 
 void TForm1::FormPaint(TObject*) { DrawPicture(); }
 
-void TForm1::FormResize(TObject*) { DrawPicture(); }
+void TForm1::FormResize(TObject*) {
+    if (FGallery.Shown())
+        FGallery.Resized();
+    else
+        DrawPicture();
+}
 
 void TForm1::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     using folder_order::Step;
     using keys::Command;
-    const std::optional<Command> command = keys::CommandOf(Key, Shift);
+    const std::optional<Command> command =
+        keys::CommandOf(Key, Shift, FGallery.Shown() ? keys::Where::Gallery : keys::Where::Picture);
     if (!command)
         return;
     Key = 0;
+    if (FGallery.Shown() && FGallery.Execute(*command))
+        return;
     switch (*command) {
     case Command::Next:
         StepThroughFolder(Step::Next);
@@ -134,17 +157,48 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
         break;
     case Command::Copy:
         // The picture as it is, at 1x.
-        if (FCgCl != nullptr && FCgCl->IsValid())
+        if (FGallery.Shown()) {
+            if (const CorvaleWzCgCl* selected = FGallery.SelectedPicture())
+                Clipboard()->Assign(selected->GetBitmap());
+        } else if (FCgCl != nullptr && FCgCl->IsValid()) {
             Clipboard()->Assign(FCgCl->GetBitmap());
+        }
         break;
     case Command::Reload:
         LoadImage(FLastPath);
         break;
-    case Command::WheelZoom: // the view's, from the wheel
-    case Command::Open:      // the menu's shortcuts
-    case Command::Exit:
+    case Command::ShowGallery:
+        ShowGallery();
+        break;
+    case Command::LeaveGallery:
+        LeaveGallery(FLastPath);
+        break;
+    default: // the view's from the wheel, the menu's, and the gallery's own
         break;
     }
+}
+
+void TForm1::ShowGallery() {
+    // The folder of the last name given, with its pair selected; with none,
+    // the working folder.
+    const std::string last = FLastPath.str();
+    FGallery.Show(std::string(host::FolderPart(last)),
+                  std::string(host::NamePart(ChangeFileExt(FLastPath, ".cg").str())));
+}
+
+void TForm1::LeaveGallery(const AnsiString& path) {
+    if (!FGallery.Shown())
+        return;
+    FGallery.Hide();
+    // Shown as it is now: it may have changed while the grid was up.
+    LoadImage(path);
+}
+
+void TForm1::GalleryCaption() {
+    if (!FGallery.Shown())
+        return;
+    const std::string path = FGallery.SelectedPath();
+    SetCaption(path.empty() ? AnsiString("vavaVA") : "vavaVA - " + AnsiString(path));
 }
 
 void TForm1::StepThroughFolder(folder_order::Step step) {
@@ -235,7 +289,11 @@ void TForm1::WatchPair() {
             if (std::find(files.begin(), files.end(), name.str()) == files.end())
                 files.push_back(name.str());
     if (FWatch == nullptr)
-        FWatch = host::CreateFileWatch([this] { LoadImage(FLastPath); });
+        FWatch = host::CreateFileWatch([this] {
+            // The gallery shows the pair again as it is when it is left.
+            if (!FGallery.Shown())
+                LoadImage(FLastPath);
+        });
     FWatch->Watch(files);
     // Once: without a watch the user reloads by hand, every time.
     const std::string why = files.empty() || FUnwatchedTold ? std::string() : FWatch->Trouble();
@@ -251,8 +309,10 @@ void TForm1::WatchPair() {
 
 void TForm1::Open1Click(TObject*) {
     OpenDialog1->Filter = "CG Files(*.cg)|*.cg";
-    if (OpenDialog1->Execute())
+    if (OpenDialog1->Execute()) {
+        FGallery.Hide();
         LoadImage(OpenDialog1->FileName);
+    }
 }
 
 void TForm1::Exit1Click(TObject*) { Close(); }
@@ -269,6 +329,7 @@ void TForm1::Dispatch(void* Message) {
 
 void TForm1::WMDropFiles(TMessage& Message) {
     const auto drop = reinterpret_cast<HDROP>(Message.WParam);
+    FGallery.Hide();
     try {
         const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {

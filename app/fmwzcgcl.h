@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/folder_pairs.h"
+#include "app/gallery.h"
 #include "app/pending_steps.h"
 #include "app/picture_view.h"
 #include "image/CorvaleWzCgCl.h"
@@ -37,6 +38,8 @@ public: // published: what the form resource names
 private:
     // Zoom and full screen of the picture shown.
     PictureView FView;
+    // The grid of the folder's pairs, shown in place of the picture.
+    Gallery FGallery;
     CorvaleWzCgCl* FCgCl; // the picture shown, or tried last; null before the first load
     // The last path given to LoadImage: where the stepping keys start.
     AnsiString FLastPath;
@@ -58,12 +61,17 @@ private:
     // LoadImage with the picture of path read already, or null to read it.
     bool LoadImage(AnsiString path, std::unique_ptr<CorvaleWzCgCl> picture);
     void WatchPair();
+    void ShowGallery();
+    // Back from the gallery to the picture view, showing path.
+    void LeaveGallery(const AnsiString& path);
+    void GalleryCaption();
 
 public:
     explicit TForm1(TComponent* Owner);
     ~TForm1() override;
     bool LoadImage(AnsiString path);
     PictureView& View() { return FView; }
+    Gallery& GalleryView() { return FGallery; }
 
     void Dispatch(void* Message) override;
     virtual void WMDropFiles(TMessage& Message);

@@ -28,7 +28,26 @@ enum class Command {
     Reload,
     Open,
     Exit,
+    ShowGallery,
+    // In the gallery:
+    TileLeft,
+    TileRight,
+    TileUp,
+    TileDown,
+    ScreenUp,
+    ScreenDown,
+    FirstTile,
+    LastTile,
+    OpenTile,
+    LeaveGallery,
+    TilesLarger,
+    TilesSmaller,
+    TilesActualSize,
+    ReadFolder,
 };
+
+// Where a key is taken: in the picture view, in the gallery, or in both.
+enum class Where { Picture, Gallery, Both };
 
 struct Row {
     Command command;
@@ -41,12 +60,14 @@ struct Row {
     const char* what;
     // Whose the keys are: the menu's items take their shortcuts themselves.
     bool menu = false;
+    Where where = Where::Picture;
 };
 
 std::span<const Row> Table();
 
-// The command, of the form's own, that a key with those modifiers gives.
-std::optional<Command> CommandOf(WORD key, TShiftState shift);
+// The command, of the form's own, that a key with those modifiers gives
+// where it is pressed.
+std::optional<Command> CommandOf(WORD key, TShiftState shift, Where where = Where::Picture);
 // The shortcut of a menu's command.
 TShortCut MenuShortCut(Command command);
 

@@ -17,6 +17,7 @@
 // The goals: a press costs at most 1.5x the floor, changed folder or not,
 // and a held key in an unchanged folder settles within 0.1 s.
 #include "app/fmwzcgcl.h"
+#include "bench_folders.h"
 #include "headless/headless_toolkit.h"
 #include "image/CorvaleWzCgCl.h"
 #include "pair_writer.h"
@@ -38,6 +39,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Linker;
+using bench::name_of;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMinSamples = 5;
@@ -59,12 +62,6 @@ double us_since(Clock::time_point t) {
     return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
 }
 
-std::string name_of(int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "p%05d", i);
-    return name;
-}
-
 // Sets the folder's time, an hour ago plus tick nanoseconds: long enough ago
 // to be trusted, and different for each tick.
 void set_folder_time(const fs::path& folder, long tick) {
@@ -82,35 +79,6 @@ struct Folder {
     fs::path path;
     // The pairs in natural order, by name without extension.
     std::vector<std::string> pairs;
-};
-
-// One pair on disk, linked under many names: the folder is what counts. A
-// file takes at most 65,000 links on ext4, so a new one every 50,000.
-class Linker {
-public:
-    explicit Linker(fs::path dir) : dir_(std::move(dir)) {}
-    // A pair; without colours, its pixel file alone; cut, with a pixel file
-    // of 100 bytes.
-    void Link(const fs::path& to, bool colours, bool cut = false) {
-        if (links_++ % 50000 == 0) {
-            ++master_;
-            pairfile::WritePair(
-                master(""), [](int x, int y) { return (x * 3 + y) & 0xFF; },
-                std::vector<unsigned>(256, 0x03E0));
-            pairfile::WriteBytes(master(".short"), std::vector<unsigned char>(100, 1));
-        }
-        fs::create_hard_link(master(cut ? ".short" : ".cg"), to.string() + ".cg");
-        if (colours)
-            fs::create_hard_link(master(".cl"), to.string() + ".cl");
-    }
-
-private:
-    std::string master(const char* ext) const {
-        return (dir_ / ("master" + std::to_string(master_))).string() + ext;
-    }
-    fs::path dir_;
-    long links_ = 0;
-    int master_ = 0;
 };
 
 Folder make_pairs(const fs::path& dir, Linker& linker, int count) {

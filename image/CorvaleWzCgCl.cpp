@@ -111,6 +111,7 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     cl->close();
     cg->close();
     faults = found.Text();
+    wrong_size = found.WrongSize();
     guard.release();
 }
 

@@ -34,6 +34,10 @@ public:
     std::string WhyNotValid() const {
         return valid ? std::string() : pair_format::ReasonFromFaults(faults);
     }
+    // The same in the few words under a tile; empty for a valid pair.
+    std::string ShortReason() const {
+        return valid ? std::string() : pair_format::ShortReason(wrong_size);
+    }
     // The faults alone: empty also when only the read went wrong.
     const std::string& Faults() const { return faults; }
     // The files read, as they were found.
@@ -52,4 +56,5 @@ private:
     // What was wrong with the files, as they were opened and read; the file
     // system is asked only about a file that would not open.
     std::string faults;
+    bool wrong_size = false;
 };

@@ -67,10 +67,12 @@ std::optional<std::uint64_t> PairFaults::Examine(const char* what, const std::st
 }
 
 void PairFaults::CheckPixelBytes(const std::string& name, std::uint64_t bytes) {
-    if (bytes != kPixelBytes)
-        Add("pixel file " + name + " has " + std::to_string(bytes) +
-            (bytes == 1 ? " byte where " : " bytes where ") + std::to_string(kPixelBytes) +
-            " are needed");
+    if (bytes == kPixelBytes)
+        return;
+    wrong_size_ = text_.empty();
+    Add("pixel file " + name + " has " + std::to_string(bytes) +
+        (bytes == 1 ? " byte where " : " bytes where ") + std::to_string(kPixelBytes) +
+        " are needed");
 }
 
 PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_name) {

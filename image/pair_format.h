@@ -42,10 +42,13 @@ public:
     void CheckPixelBytes(const std::string& name, std::uint64_t bytes);
     // Empty when the files showed nothing wrong.
     const std::string& Text() const { return text_; }
+    // The first fault in the few words a tile has room for (ShortReason).
+    bool WrongSize() const { return wrong_size_; }
 
 private:
     void Add(const std::string& fault);
     std::string text_;
+    bool wrong_size_ = false;
 };
 
 // What the file system says of a pair's two files, found as the loader
@@ -84,6 +87,15 @@ PairLook LookAtPair(const std::string& pixel_name, const std::string& colour_nam
 // loader's PairFaults): those, or, when they show nothing wrong, that the
 // files changed under the look. What follows "not valid: " in cgcl's lines.
 std::string ReasonFromFaults(const std::string& faults);
+
+// Why a pair is not valid in the few words that fit under its tile: the
+// pixel file has the wrong size, or a file cannot be read (missing, not a
+// regular file, not ours to read, or changed while read).
+inline constexpr const char* kShortWrongSize = "wrong size";
+inline constexpr const char* kShortUnreadable = "unreadable";
+inline const char* ShortReason(bool wrong_size) {
+    return wrong_size ? kShortWrongSize : kShortUnreadable;
+}
 
 // The reason from faults as a line of its own must give it, as the viewer's
 // stderr does: it names the file at fault, or path when the faults name none.

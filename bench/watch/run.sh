@@ -46,8 +46,20 @@ cp "$root/examples/demo.cg" "$work/pic.cg"
 cp "$root/examples/demo.cl" "$work/pic.cl"
 : >"$work/other.log"
 start_viewer pic "$work/pic.cg"
-wait_window_named "vavaVA - $work/pic.cg" 100 "$viewer_pid" >/dev/null ||
+win=$(wait_window_named "vavaVA - $work/pic.cg" 100 "$viewer_pid") ||
   fail "no window for the pair; $(viewer_state)"
+# GALLERY=1: the gallery of the folder is shown instead, which watches the
+# folder's names as well.
+shown=""
+if [ "${GALLERY:-0}" = 1 ]; then
+  shown=" (the gallery)"
+  xdotool windowfocus --sync "$win" key Return || fail "no key for the gallery"
+  for ((t = 0; t < 50; t++)); do
+    client_geometry "$win" && [ "$WIDTH" -ge 744 ] && break
+    sleep 0.1
+  done
+  [ "$WIDTH" -ge 744 ] || fail "the gallery did not open; $(viewer_state)"
+fi
 sleep 1
 
 # The viewer's CPU nanoseconds and context switches so far, all threads.
@@ -87,7 +99,7 @@ for ((run = 1; run <= runs; run++)); do
 done
 alive "$viewer_pid" || fail "the viewer ended during the spells; $(viewer_state)"
 
-echo "watch: the viewer's CPU time over $runs spells of ${spell} s each, another file of its folder written"
+echo "watch$shown: the viewer's CPU time over $runs spells of ${spell} s each, another file of its folder written"
 for kind in idle log flat; do
   awk -v kind="$kind" -v ns="${ns[$kind]}" -v idle="${ns[idle]}" -v sw="${switches[$kind]}" \
     -v runs="$runs" -v spell="$spell" 'BEGIN {

@@ -179,12 +179,27 @@ HeadlessWindow::HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events)
 
 HeadlessWindow::~HeadlessWindow() { std::erase(toolkit_.windows_, this); }
 
+int HeadlessWindow::ClientWidth() const {
+    return std::max(0, width_ - (scroll_bar_.range > 0 ? kScrollBarWidth : 0));
+}
+
+void HeadlessWindow::SetVerticalScrollBar(int range, int page, int position) {
+    const bool shown = scroll_bar_.range > 0;
+    scroll_bar_ = {range, page, position};
+    // The bar comes and goes beside the client area, which makes room for it.
+    if (shown != (range > 0) && visible_) {
+        resize_screen();
+        events_.Resized(ClientWidth(), ClientHeight());
+    }
+}
+
 int HeadlessWindow::ClientHeight() const {
     return std::max(0, height_ - (menu_ != nullptr && !full_screen_ ? kMenuBarHeight : 0));
 }
 
 void HeadlessWindow::SetClientSize(int width, int height) {
     height += menu_ != nullptr ? kMenuBarHeight : 0;
+    width += scroll_bar_.range > 0 ? kScrollBarWidth : 0;
     // As a window manager keeps a growing window on the screen.
     const TRect& area = toolkit_.AvailableArea();
     const int left = std::max(area.Left, std::min(left_, area.Right - width));
@@ -194,7 +209,8 @@ void HeadlessWindow::SetClientSize(int width, int height) {
 
 Size HeadlessWindow::MaxClientSize() const {
     const TRect& area = toolkit_.AvailableArea();
-    return {area.Width(), area.Height() - (menu_ != nullptr ? kMenuBarHeight : 0)};
+    return {area.Width() - (scroll_bar_.range > 0 ? kScrollBarWidth : 0),
+            area.Height() - (menu_ != nullptr ? kMenuBarHeight : 0)};
 }
 
 void HeadlessWindow::SetFullScreen(bool full_screen) {
@@ -288,8 +304,17 @@ void HeadlessWindow::paint() {
         const TRect part = Intersect(Intersect(area, screen), shown);
         for (int y = part.Top; y < part.Bottom; ++y) {
             const int sy = source.Top + (y - shown.Top) / k;
-            for (int x = part.Left; x < part.Right; ++x)
-                screen_.Row(y)[x] = surface.Pixel(source.Left + (x - shown.Left) / k, sy);
+            const std::uint32_t* from =
+                surface.Pixels() + static_cast<std::size_t>(sy) * size.width;
+            std::uint32_t* to = screen_.Row(y);
+            // Unscaled, a row is a copy: tests and benchmarks paint whole
+            // screens of it.
+            if (k == 1)
+                std::copy_n(from + source.Left + (part.Left - shown.Left), part.Width(),
+                            to + part.Left);
+            else
+                for (int x = part.Left; x < part.Right; ++x)
+                    to[x] = from[source.Left + (x - shown.Left) / k];
         }
     }
 }
@@ -346,6 +371,22 @@ void HeadlessWindow::PressKey(const KeyStroke& key) {
 
 void HeadlessWindow::TurnWheel(int delta, bool ctrl) {
     post([this, delta, ctrl] { events_.MouseWheel(delta, ShiftStateOf({Key::None, ctrl})); });
+}
+
+void HeadlessWindow::Click(int x, int y) {
+    post([this, x, y] { events_.MouseDown(mbLeft, {}, x, y, false); });
+}
+
+void HeadlessWindow::DoubleClick(int x, int y) {
+    Click(x, y);
+    post([this, x, y] { events_.MouseDown(mbLeft, {}, x, y, true); });
+}
+
+void HeadlessWindow::DragScrollBar(int position) {
+    post([this, position] {
+        if (scroll_bar_.range > 0)
+            events_.VerticalScrolled(position);
+    });
 }
 
 void HeadlessWindow::Drop(std::vector<std::string> names) {

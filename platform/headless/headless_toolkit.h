@@ -121,6 +121,14 @@ private:
 class HeadlessWindow final : public NativeWindow, public HandleWindow {
 public:
     static constexpr int kMenuBarHeight = 20;
+    static constexpr int kScrollBarWidth = 16;
+
+    // The vertical scroll bar as the form last set it; range 0: none.
+    struct ScrollBar {
+        int range = 0;
+        int page = 0;
+        int position = 0;
+    };
 
     HeadlessWindow(HeadlessToolkit& toolkit, WindowEvents& events);
     ~HeadlessWindow() override;
@@ -135,6 +143,12 @@ public:
     void PressKey(const KeyStroke& key);
     // Turns the wheel by delta 120ths of a notch over the window.
     void TurnWheel(int delta, bool ctrl);
+    // A press of the left button at (x, y) of the client area; twice, a
+    // double click.
+    void Click(int x, int y);
+    void DoubleClick(int x, int y);
+    // The user drags the scroll bar to position.
+    void DragScrollBar(int position);
     void Drop(std::vector<std::string> names);
     // A drop handle as the system hands one to a window; one that the window
     // does not take is freed.
@@ -148,7 +162,8 @@ public:
     bool FullScreen() const { return full_screen_; }
     const SurfaceView& View() const { return view_; }
     TMainMenu* Menu() const { return menu_; }
-    int ClientWidth() const { return width_; }
+    const ScrollBar& VerticalScrollBar() const { return scroll_bar_; }
+    int ClientWidth() const;
     int ClientHeight() const;
     // What the window has shown so far, in device pixels, and how many
     // paints it took.
@@ -165,6 +180,7 @@ public:
     void SetFullScreen(bool full_screen) override;
     void SetView(const SurfaceView& view) override;
     void SetMenu(TMainMenu* menu) override { menu_ = menu; }
+    void SetVerticalScrollBar(int range, int page, int position) override;
     void SetVisible(bool visible) override;
     void Update(const TRect& area) override;
     HWND Handle() override { return HandleOf(*this); }
@@ -188,6 +204,7 @@ private:
     TRect windowed_; // the bounds before full screen
     SurfaceView view_;
     TMainMenu* menu_ = nullptr;
+    ScrollBar scroll_bar_;
     std::vector<TRect> pending_;
     Surface screen_;
     int paints_ = 0;

@@ -1,5 +1,5 @@
-// The toolkit: one QApplication per process, its loop, message boxes and the
-// system colours.
+// The toolkit: one QApplication per process, its loop, message boxes, the
+// system colours and text.
 #include "qt/qt_toolkit.h"
 
 #include "qt/qt_dark_mode.h"
@@ -8,6 +8,7 @@
 #include "qt/qt_idle_call.h"
 #include "qt/qt_open_dialog.h"
 #include "qt/qt_startup.h"
+#include "qt/qt_text_renderer.h"
 #include "qt/qt_window.h"
 #include "rtl/sys_utils.h"
 
@@ -39,6 +40,8 @@ std::uint32_t qt_system_color(int index) {
         return palette.color(QPalette::Base).rgb();
     case 8:
         return palette.color(QPalette::Text).rgb();
+    case 13:
+        return palette.color(QPalette::Highlight).rgb();
     case 15:
         return palette.color(QPalette::Button).rgb();
     default:
@@ -120,6 +123,8 @@ public:
     ~QtToolkit() override {
         if (app_ != nullptr) {
             SetSystemColorResolver(nullptr);
+            SetTextRenderer(nullptr);
+            text_renderer_.reset();
             app_.reset();
         }
     }
@@ -161,6 +166,8 @@ public:
         // The application ends when its main form closes, not with its last window.
         app_->setQuitOnLastWindowClosed(false);
         SetSystemColorResolver(qt_system_color);
+        text_renderer_ = CreateQtTextRenderer();
+        SetTextRenderer(text_renderer_.get());
     }
 
     void SetApplicationIcon(const IconImage& icon) override {
@@ -213,6 +220,8 @@ private:
     // QApplication keeps the command line it is given for its whole life.
     std::optional<QtStartup> startup_;
     std::unique_ptr<QApplication> app_;
+    // Uses the application's font, so it goes first.
+    std::unique_ptr<TextRenderer> text_renderer_;
 };
 
 } // namespace

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -173,6 +175,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override { Resized(); }
 
+    void mousePressEvent(QMouseEvent* event) override { pressed(event, false); }
+    // Qt sends the second press of a double click as this alone.
+    void mouseDoubleClickEvent(QMouseEvent* event) override { pressed(event, true); }
+
     void paintEvent(QPaintEvent* event) override {
         events_.Paint();
         const Surface& surface = events_.ClientSurface();
@@ -205,6 +211,29 @@ protected:
     }
 
 private:
+    void pressed(QMouseEvent* event, bool double_click) {
+        TMouseButton button;
+        switch (event->button()) {
+        case Qt::LeftButton:
+            button = mbLeft;
+            break;
+        case Qt::RightButton:
+            button = mbRight;
+            break;
+        case Qt::MiddleButton:
+            button = mbMiddle;
+            break;
+        default:
+            return;
+        }
+        const Qt::KeyboardModifiers m = event->modifiers();
+        const QPoint at = event->position().toPoint();
+        events_.MouseDown(button,
+                          ShiftStateOf({Key::None, (m & Qt::ControlModifier) != 0,
+                                        (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0}),
+                          at.x(), at.y(), double_click);
+    }
+
     WindowEvents& events_;
     SurfaceView view_;
 };
@@ -240,7 +269,7 @@ public:
     int Height() const override { return height(); }
 
     void SetClientSize(int width, int height) override {
-        const QSize size(width, height + bar_height(width));
+        const QSize size(width + scroll_bar_width(), height + bar_height(width));
         // A window that grows past the screen's edge moves back onto it,
         // frame and all, as far as it fits.
         if (isVisible()) {
@@ -259,7 +288,7 @@ public:
         const QSize frame = frame_size();
         const QRect area = on->availableGeometry();
         const int width = area.width() - frame.width();
-        return {width, area.height() - frame.height() - bar_height(width)};
+        return {width - scroll_bar_width(), area.height() - frame.height() - bar_height(width)};
     }
 
     double DevicePixelRatio() const override { return devicePixelRatioF(); }
@@ -288,6 +317,41 @@ public:
     }
 
     void SetView(const SurfaceView& view) override { client_->SetView(view); }
+
+    void SetVerticalScrollBar(int range, int page, int position) override {
+        if (range <= 0) {
+            if (scroll_bar_ != nullptr) {
+                scroll_bar_->deleteLater();
+                scroll_bar_->hide();
+                scroll_bar_ = nullptr;
+                layout_children();
+            }
+            return;
+        }
+        const bool coming = scroll_bar_ == nullptr;
+        if (coming) {
+            scroll_bar_ = new QScrollBar(Qt::Vertical, this);
+            // The keys are the form's.
+            scroll_bar_->setFocusPolicy(Qt::NoFocus);
+            QObject::connect(scroll_bar_, &QScrollBar::valueChanged, this, [this](int value) {
+                if (!setting_scroll_bar_)
+                    events_.VerticalScrolled(value);
+            });
+        }
+        setting_scroll_bar_ = true;
+        scroll_bar_->setRange(0, std::max(0, range - page));
+        scroll_bar_->setPageStep(std::max(1, page));
+        scroll_bar_->setSingleStep(std::max(1, page / 10));
+        scroll_bar_->setValue(position);
+        scroll_bar_->setEnabled(range > page);
+        setting_scroll_bar_ = false;
+        // Last: the narrower client is told at once, and what the form sets
+        // for it meanwhile is what the bar keeps.
+        if (coming) {
+            scroll_bar_->show();
+            layout_children();
+        }
+    }
 
     void SetMenu(TMainMenu* menu) override {
         delete menu_bar_;
@@ -442,12 +506,23 @@ private:
         const int bar = bar_height(width());
         if (menu_bar_ != nullptr && !full_screen_)
             menu_bar_->setGeometry(0, 0, width(), bar);
-        client_->setGeometry(0, bar, width(), std::max(0, height() - bar));
+        const int scroll = scroll_bar_width();
+        const int client_height = std::max(0, height() - bar);
+        if (scroll_bar_ != nullptr)
+            scroll_bar_->setGeometry(std::max(0, width() - scroll), bar, scroll, client_height);
+        client_->setGeometry(0, bar, std::max(0, width() - scroll), client_height);
+    }
+
+    int scroll_bar_width() const {
+        return scroll_bar_ != nullptr ? scroll_bar_->sizeHint().width() : 0;
     }
 
     WindowEvents& events_;
     ClientArea* client_;
     QMenuBar* menu_bar_ = nullptr;
+    QScrollBar* scroll_bar_ = nullptr;
+    // While the form sets the bar, its moves are not the user's.
+    bool setting_scroll_bar_ = false;
     bool full_screen_ = false;
     // Full screen made by the window itself, and where it was before.
     bool took_screen_ = false;

@@ -1,5 +1,7 @@
 #include "rtl/canvas.h"
 
+#include "rtl/fixed_font.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -22,6 +24,8 @@ std::uint32_t default_system_color(int index) {
         return 0xFFFFFFFF;
     case 8: // window text
         return 0xFF000000;
+    case 13: // highlight
+        return 0xFF0078D7;
     case 15: // button face
         return 0xFFF0F0F0;
     default:
@@ -33,7 +37,15 @@ std::uint32_t (*system_color)(int) = default_system_color;
 
 bool surface_allocation_fails = false;
 
+TextRenderer* text_renderer = nullptr;
+
 } // namespace
+
+void SetTextRenderer(TextRenderer* renderer) { text_renderer = renderer; }
+
+TextRenderer& CurrentTextRenderer() {
+    return text_renderer != nullptr ? *text_renderer : FixedFont();
+}
 
 void SetSurfaceAllocationFails(bool fails) { surface_allocation_fails = fails; }
 
@@ -72,27 +84,47 @@ void Surface::Changed(const TRect& area) const {
 
 } // namespace host
 
-template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& draw) {
+namespace {
+
+// The far edge of what starts at from: an offset near the ends of int must
+// not overflow it.
+int edge(int from, int size) {
+    return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+}
+
+} // namespace
+
+std::vector<TRect> TCanvas::visible_parts(const TRect& area) const {
+    std::vector<TRect> parts;
     const TRect visible = Intersect(area, Rect(0, 0, surface_.Width(), surface_.Height()));
     if (visible.IsEmpty())
-        return;
-    if (clip_.empty()) {
-        draw(visible);
-        surface_.Changed(visible);
-        return;
-    }
+        return parts;
+    if (clip_.empty())
+        parts.push_back(visible);
     for (const TRect& c : clip_) {
         const TRect part = Intersect(visible, c);
-        if (!part.IsEmpty()) {
-            draw(part);
-            surface_.Changed(part);
-        }
+        if (!part.IsEmpty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+template <class F> void TCanvas::for_each_visible_part(const TRect& area, F&& draw) {
+    for (const TRect& part : visible_parts(area)) {
+        draw(part);
+        surface_.Changed(part);
     }
 }
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
+    if (bitmap == nullptr)
+        return;
+    StretchDraw(Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height())), bitmap);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TBitmap* bitmap) {
     if (bitmap == nullptr || bitmap->PixelFormat() != pf8bit || bitmap->Width() == 0 ||
-        bitmap->Height() == 0)
+        bitmap->Height() == 0 || rect.IsEmpty())
         return;
     // Indices beyond the palette's entries show black.
     std::array<std::uint32_t, 256> lut{};
@@ -101,17 +133,33 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     const UINT n = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data());
     for (UINT i = 0; i < n; ++i)
         lut[i] = 0xFF000000u | entries[i].peRed << 16 | entries[i].peGreen << 8 | entries[i].peBlue;
-    // An offset near the ends of int must not overflow the far edge.
-    const auto edge = [](int from, int size) {
-        return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+    // The source pixel of an offset into rect, in 64 bits: a wide rect
+    // times a wide bitmap overflows int.
+    const auto source = [](int offset, int rect_size, int bitmap_size) {
+        return static_cast<int>(static_cast<long long>(offset) * bitmap_size / rect_size);
     };
-    const TRect area = Rect(x, y, edge(x, bitmap->Width()), edge(y, bitmap->Height()));
-    for_each_visible_part(area, [&](const TRect& part) {
-        for (int row = part.Top; row < part.Bottom; ++row) {
-            const auto* src = static_cast<const BYTE*>(bitmap->ScanLine(row - y)) + (part.Left - x);
-            std::uint32_t* dst = surface_.Row(row) + part.Left;
+    const int w = rect.Width(), h = rect.Height();
+    const bool same_size = w == bitmap->Width() && h == bitmap->Height();
+    std::vector<int> columns;
+    for_each_visible_part(rect, [&](const TRect& part) {
+        if (!same_size) {
+            columns.resize(static_cast<std::size_t>(part.Width()));
             for (int col = part.Left; col < part.Right; ++col)
-                *dst++ = lut[*src++];
+                columns[static_cast<std::size_t>(col - part.Left)] =
+                    source(col - rect.Left, w, bitmap->Width());
+        }
+        for (int row = part.Top; row < part.Bottom; ++row) {
+            const auto* src = static_cast<const BYTE*>(
+                bitmap->ScanLine(source(row - rect.Top, h, bitmap->Height())));
+            std::uint32_t* dst = surface_.Row(row) + part.Left;
+            if (same_size) {
+                src += part.Left - rect.Left;
+                for (int col = part.Left; col < part.Right; ++col)
+                    *dst++ = lut[*src++];
+            } else {
+                for (const int x : columns)
+                    *dst++ = lut[src[x]];
+            }
         }
     });
 }
@@ -122,4 +170,31 @@ void TCanvas::FillRect(const TRect& rect) {
         for (int row = part.Top; row < part.Bottom; ++row)
             std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
     });
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+    if (rect.IsEmpty())
+        return;
+    FillRect(Rect(rect.Left, rect.Top, rect.Right, rect.Top + 1));
+    FillRect(Rect(rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom));
+    FillRect(Rect(rect.Left, rect.Top + 1, rect.Left + 1, rect.Bottom - 1));
+    FillRect(Rect(rect.Right - 1, rect.Top + 1, rect.Right, rect.Bottom - 1));
+}
+
+host::Size TCanvas::TextExtent(const std::string& text) {
+    return host::CurrentTextRenderer().Extent(text, font_);
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    host::TextRenderer& renderer = host::CurrentTextRenderer();
+    const host::Size extent = renderer.Extent(text, font_);
+    // The renderer draws once into all the parts, since laying out a line
+    // costs far more than clipping it.
+    const std::vector<TRect> parts =
+        visible_parts(Rect(x, y, edge(x, extent.width), edge(y, extent.height)));
+    if (parts.empty())
+        return;
+    renderer.Draw(surface_, x, y, text, font_, parts);
+    for (const TRect& part : parts)
+        surface_.Changed(part);
 }

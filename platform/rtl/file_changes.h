@@ -34,7 +34,9 @@ public:
     // On Windows, an event that is set when the system has something to
     // tell, for a wait on handles; null elsewhere.
     void* Event() const;
-    // These files from now on, in place of those before.
+    // These files from now on, in place of those before. A path that ends
+    // in the folder delimiter (or is empty, for the working folder) stands
+    // for the names of that folder: any of them made, removed or renamed.
     void Watch(const std::vector<std::string>& paths);
     // Reads what the kernel has told, without waiting. True when a watched
     // file was written, made, removed, renamed or given other attributes,
@@ -55,6 +57,8 @@ private:
         FileIdentity identity;
         bool contents = false;
         std::set<std::string, std::less<>> names;
+        // Every name of the folder, for a path that stands for them.
+        bool every_name = false;
         // Folders on the way to a watched name that are not there.
         std::set<std::string, std::less<>> awaited;
     };

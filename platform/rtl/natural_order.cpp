@@ -8,6 +8,44 @@ bool natural_order::LessAsShown(std::string_view a, std::string_view b) {
     return NaturalLess(a, ShownName(a), b, ShownName(b));
 }
 
+std::optional<std::string> NaturalSortKey(std::string_view name) {
+    using natural_order::fold;
+    using natural_order::is_digit;
+    std::string key;
+    key.reserve(name.size() + 4);
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (!natural_order::shows_as_itself(c))
+            return std::nullopt;
+        if (!is_digit(c)) {
+            key += static_cast<char>(fold(c));
+            ++i;
+            continue;
+        }
+        // A number: '0', which any other character compares with as with
+        // any digit, then its length without leading zeros (one byte below
+        // 255, else 255 and four), then its digits, so that the longer
+        // number is the larger.
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < name.size() && is_digit(static_cast<unsigned char>(name[end])))
+            ++end;
+        const std::size_t digits = end - i;
+        key += '0';
+        if (digits < 0xFF) {
+            key += static_cast<char>(digits);
+        } else {
+            key += static_cast<char>(0xFF);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                key += static_cast<char>(digits >> shift & 0xFF);
+        }
+        key.append(name.substr(i, digits));
+        i = end;
+    }
+    return key;
+}
+
 bool NaturalLess(std::string_view a, std::string_view a_shown, std::string_view b,
                  std::string_view b_shown) {
     const int c = *natural_order::Compare<false>(a_shown, b_shown);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -77,6 +78,11 @@ template <bool bytes_as_shown> std::optional<int> Compare(std::string_view a, st
 bool LessAsShown(std::string_view a, std::string_view b);
 
 } // namespace natural_order
+
+// For sorting many names: a key whose bytes compare as NaturalLess does,
+// where a tie of keys goes to the names' own bytes. Nothing for a name with
+// a byte that may not show as itself, which only NaturalLess compares.
+std::optional<std::string> NaturalSortKey(std::string_view name);
 
 // Stepping compares up to 100,000 names a press, and most show as their
 // bytes up to where the order is decided: those are compared here, inline,

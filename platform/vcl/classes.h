@@ -47,6 +47,12 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled)>;
 
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// X and Y in the form's client pixels.
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
 // A component is owned by another, which destroys it, last created first,
 // when it is destroyed itself. A component destroyed earlier by someone else
 // leaves its owner's list.

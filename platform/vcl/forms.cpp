@@ -42,7 +42,7 @@ std::vector<TRect> newly_exposed(const TRect& before, const TRect& after) {
 } // namespace
 
 TForm::TForm(TComponent* AOwner, const char* class_name, const host::MethodTable& methods)
-    : TComponent(AOwner), canvas_(surface_) {
+    : TComponent(AOwner), VertScrollBar(&vert_scroll_bar_), canvas_(surface_) {
     surface_.on_changed = [this](const TRect& area) { surface_changed(area); };
     const std::string_view text = host::FindEmbeddedResource(class_name);
     if (text.empty())
@@ -129,6 +129,7 @@ host::NativeWindow& TForm::native() {
         native_->SetMenu(menu_);
         native_->SetBounds(left_, top_, width_, height_);
         native_->SetView(view_);
+        vert_scroll_bar_.apply();
     }
     return *native_;
 }
@@ -235,6 +236,9 @@ bool TForm::resize_surface(bool keep_larger) {
     update_view();
     for (const TRect& part : newly_exposed(before, Rect(0, 0, width, height)))
         InvalidateRect(part);
+    // A taller client area may show more than the position allows.
+    if (vert_scroll_bar_.apply() && vert_scroll_bar_.OnScroll)
+        vert_scroll_bar_.OnScroll(this);
     return true;
 }
 
@@ -242,7 +246,7 @@ void TForm::update_view() {
     host::SurfaceView view;
     view.block = block();
     const TRect part = Intersect(centred_, Rect(0, 0, surface_.Width(), surface_.Height()));
-    if (full_screen_ && !part.IsEmpty()) {
+    if (full_screen_ && !part.IsEmpty() && !device_surface_) {
         const host::Size device = device_client();
         view.part = part;
         view.left = (device.width - part.Width() * view.block) / 2;
@@ -261,7 +265,9 @@ double TForm::DevicePixelRatio() const {
     return ratio > 0 ? ratio : 1.0;
 }
 
-int TForm::block() const { return host::BlockSize(scale_, DevicePixelRatio()); }
+int TForm::block() const {
+    return device_surface_ ? 1 : host::BlockSize(scale_, DevicePixelRatio());
+}
 
 host::Size TForm::device_client() const {
     const double ratio = DevicePixelRatio();
@@ -287,6 +293,17 @@ void TForm::SetViewScale(int scale) {
     // Laid out once the scale is chosen.
     if (!laying_out_)
         resize_surface(true);
+}
+
+void TForm::SetDevicePixelSurface(bool device) {
+    if (device == device_surface_)
+        return;
+    device_surface_ = device;
+    // What was drawn was for the other kind of pixel.
+    if (!laying_out_) {
+        resize_surface(false);
+        Invalidate();
+    }
 }
 
 void TForm::SetCentredArea(const TRect& area) {
@@ -324,6 +341,7 @@ void TForm::Paint() {
         for (const TRect& area : areas)
             canvas_.FillRect(area);
         canvas_.Brush->Color = brush;
+        *canvas_.Font = Font;
         canvas_.SetClip(areas);
         if (OnPaint)
             OnPaint(this);
@@ -355,6 +373,32 @@ void TForm::MouseWheel(int delta, TShiftState shift) {
         });
 }
 
+void TForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y, bool double_click) {
+    event_boundary([&] {
+        // The surface pixel under the window pixel's top-left corner.
+        const double ratio = DevicePixelRatio();
+        const int dx = host::DevicePixels(x, ratio), dy = host::DevicePixels(y, ratio);
+        const TRect at = host::SurfaceAreaOf(view_, {surface_.Width(), surface_.Height()},
+                                             Rect(dx, dy, dx + 1, dy + 1));
+        if (at.IsEmpty())
+            return;
+        if (OnMouseDown)
+            OnMouseDown(this, button, shift, at.Left, at.Top);
+        if (double_click && button == mbLeft && OnDblClick)
+            OnDblClick(this);
+    });
+}
+
+void TForm::VerticalScrolled(int position) {
+    event_boundary([&] {
+        const int before = vert_scroll_bar_.position_;
+        vert_scroll_bar_.position_ = position;
+        vert_scroll_bar_.apply();
+        if (vert_scroll_bar_.position_ != before && vert_scroll_bar_.OnScroll)
+            vert_scroll_bar_.OnScroll(this);
+    });
+}
+
 void TForm::FilesDropped(std::vector<std::string> names) {
     event_boundary([&] { dispatch_drop(host::CreateDrop(std::move(names))); });
 }
@@ -366,6 +410,24 @@ void TForm::DropReceived(HDROP drop) {
 void TForm::dispatch_drop(HDROP drop) {
     TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
     Dispatch(&message);
+}
+
+void TControlScrollBar::SetRange(int range) {
+    range_ = std::max(range, 0);
+    apply();
+}
+
+void TControlScrollBar::SetPosition(int position) {
+    position_ = position;
+    apply();
+}
+
+bool TControlScrollBar::apply() {
+    const int before = position_;
+    position_ = std::clamp(position_, 0, std::max(0, range_ - form_.ClientHeight()));
+    if (form_.native_ != nullptr)
+        form_.native_->SetVerticalScrollBar(range_, form_.ClientHeight(), position_);
+    return position_ != before;
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}

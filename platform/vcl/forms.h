@@ -14,13 +14,32 @@
 #include <optional>
 #include <vector>
 
-class TFont {
+class TForm;
+
+// A form's scroll bar, in the form's client pixels: what the form shows
+// scrolls over Range of them, ClientHeight at a time, from Position on. The
+// form draws what Position says; the bar only tells where the view is.
+class TControlScrollBar {
 public:
-    int Charset = 1; // DEFAULT_CHARSET
-    TColor Color = clWindowText;
-    int Height = -11;
-    AnsiString Name = "MS Sans Serif";
-    std::vector<std::string> Style; // fsBold, fsItalic, ...
+    int Range() const { return range_; }
+    // 0 takes the bar away.
+    void SetRange(int range);
+    int Position() const { return position_; }
+    // Clamped to 0..Range - the client height.
+    void SetPosition(int position);
+    // The user moved the bar: Position is where it is now.
+    TNotifyEvent OnScroll;
+
+private:
+    friend class TForm;
+    explicit TControlScrollBar(TForm& form) : form_(form) {}
+    // The position clamped to the range and the client height, told to the
+    // window; true when the position changed.
+    bool apply();
+
+    TForm& form_;
+    int range_ = 0;
+    int position_ = 0;
 };
 
 class TForm : public TComponent, private host::WindowEvents {
@@ -59,6 +78,11 @@ public:
     // shrinks for a new scale, so what it holds outlives scaling up and down.
     int ViewScale() const { return scale_; }
     void SetViewScale(int scale);
+    // A surface of device pixels instead: every pixel one device pixel of
+    // the client area, whatever the view scale, for a form that scales what
+    // it draws itself. Centred areas are not kept apart.
+    bool DevicePixelSurface() const { return device_surface_; }
+    void SetDevicePixelSurface(bool device);
     // In full screen only this area of the surface shows, centred on Color;
     // empty, all of it from the corner.
     TRect CentredArea() const { return centred_; }
@@ -103,6 +127,10 @@ public:
     // choose a view scale for it. OnResize comes after.
     TNotifyEvent OnClientResize;
     TMouseWheelEvent OnMouseWheel;
+    TMouseEvent OnMouseDown;
+    // The second press of a double click, after its OnMouseDown.
+    TNotifyEvent OnDblClick;
+    TControlScrollBar* const VertScrollBar;
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
     // The form sees keys before its controls do.
@@ -131,9 +159,13 @@ private:
     void MenuItemChosen(TMenuItem* item) override;
     void KeyDown(unsigned short key, TShiftState shift) override;
     void MouseWheel(int delta, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y,
+                   bool double_click) override;
+    void VerticalScrolled(int position) override;
     void FilesDropped(std::vector<std::string> names) override;
     void DropReceived(HDROP drop) override;
 
+    friend class TControlScrollBar;
     host::NativeWindow& native();
     bool close_form();
     void dispatch_drop(HDROP drop);
@@ -158,6 +190,8 @@ private:
     bool laying_out_ = false;
     host::Size client_; // in the window's pixels
     int scale_ = 1;
+    bool device_surface_ = false;
+    TControlScrollBar vert_scroll_bar_{*this};
     bool full_screen_ = false;
     TRect centred_;
     host::SurfaceView view_;

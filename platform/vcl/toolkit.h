@@ -22,12 +22,6 @@ class TMenuItem;
 
 namespace host {
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
 // How a window shows its form's surface, which holds the form's pixels at 1x:
 // every surface pixel as a block x block square of the screen's device
 // pixels, never smoothed. With part empty, the whole surface from the client
@@ -77,6 +71,12 @@ public:
     // The wheel turned by delta, in 120ths of a notch (positive away from the
     // user), with these modifiers held.
     virtual void MouseWheel(int delta, TShiftState shift) = 0;
+    // A button pressed at (x, y) of the client area, in the window's pixels;
+    // double_click for the second press of a double click.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y,
+                           bool double_click) = 0;
+    // The user moved the vertical scroll bar to position.
+    virtual void VerticalScrolled(int position) = 0;
     virtual void FilesDropped(std::vector<std::string> names) = 0;
     // A drop handle the system made (on Windows the shell's, with
     // WM_DROPFILES): the form's WM_DROPFILES gets this very handle.
@@ -116,6 +116,10 @@ public:
     virtual void SetFullScreen(bool full_screen) = 0;
     // How the client area shows the surface from now on.
     virtual void SetView(const SurfaceView& view) = 0;
+    // A vertical scroll bar beside the client area, which it narrows, over
+    // range units of which page show from position on; a range of 0 takes
+    // it away. A range no larger than the page shows it disabled.
+    virtual void SetVerticalScrollBar(int range, int page, int position) = 0;
     // Rebuilds the menu bar from the menu's items; null removes it.
     virtual void SetMenu(TMainMenu* menu) = 0;
     virtual void SetVisible(bool visible) = 0;

@@ -1,12 +1,14 @@
 // The toolkit on plain Win32: the message loop with its idle calls and file
-// watches, message boxes, the common Open dialog, the clipboard and the
-// system colours. While a modal loop of the system's runs (a menu tracked,
-// the window moved or sized, a message box or the dialog), it is that loop
-// that finds the queue empty, and it knows nothing of ours: a timer of the
-// toolkit's own window then does what our loop does when nothing waits.
+// watches, message boxes, the common Open dialog, the clipboard, the
+// system colours and text. While a modal loop of the system's runs (a menu
+// tracked, the window moved or sized, a message box or the dialog), it is
+// that loop that finds the queue empty, and it knows nothing of ours: a
+// timer of the toolkit's own window then does what our loop does when
+// nothing waits.
 #include "win32/win32_toolkit.h"
 
 #include "rtl/file_changes.h"
+#include "win32/win32_text_renderer.h"
 #include "win32/win32_window.h"
 
 #include <commdlg.h>
@@ -58,6 +60,7 @@ class Win32Toolkit final : public Toolkit {
 public:
     ~Win32Toolkit() override {
         SetSystemColorResolver(nullptr);
+        SetTextRenderer(nullptr);
         if (g_toolkit == this)
             g_toolkit = nullptr;
         if (own_window_ != nullptr)
@@ -80,6 +83,8 @@ public:
                                       instance, nullptr);
         SetSystemColorResolver(win32_system_color);
         g_toolkit = this;
+        text_renderer_ = CreateWin32TextRenderer();
+        SetTextRenderer(text_renderer_.get());
     }
 
     void SetApplicationIcon(const IconImage& icon) override {
@@ -278,6 +283,7 @@ private:
     bool started_ = false;
     bool modal_ = false;
     HWND own_window_ = nullptr;
+    std::unique_ptr<TextRenderer> text_renderer_;
     HICON icon_ = nullptr;
     std::deque<Win32IdleCall*> idle_;
     std::vector<Win32FileWatch*> watches_;

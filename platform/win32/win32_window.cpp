@@ -158,7 +158,8 @@ public:
 
     void SetClientSize(int width, int height) override {
         const double ratio = DevicePixelRatio();
-        RECT outer{0, 0, DevicePixels(width, ratio), DevicePixels(height, ratio)};
+        RECT outer{0, 0, DevicePixels(width, ratio) + scroll_bar_width(),
+                   DevicePixels(height, ratio)};
         AdjustWindowRectEx(&outer, style(), has_menu_bar(), 0);
         RECT now{};
         GetWindowRect(window_, &now);
@@ -178,7 +179,7 @@ public:
         const auto fit = [ratio](long device) {
             return std::max(0, static_cast<int>(std::floor(device / ratio + 1e-9)));
         };
-        return {fit((area.right - area.left) - (frame.right - frame.left)),
+        return {fit((area.right - area.left) - (frame.right - frame.left) - scroll_bar_width()),
                 fit((area.bottom - area.top) - (frame.bottom - frame.top))};
     }
 
@@ -208,6 +209,33 @@ public:
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER |
                              SWP_FRAMECHANGED);
         }
+    }
+
+    void SetVerticalScrollBar(int range, int page, int position) override {
+        bar_ = {range, page, position};
+        // Showing or hiding the bar resizes the client area, and the form,
+        // told of that at once, may ask for another bar meanwhile: the
+        // outer call sets the last one asked for.
+        if (setting_bar_)
+            return;
+        setting_bar_ = true;
+        for (int pass = 0; pass < 4; ++pass) {
+            const ScrollBar wanted = bar_;
+            ShowScrollBar(window_, SB_VERT, wanted.range > 0);
+            if (wanted.range > 0) {
+                SCROLLINFO info{};
+                info.cbSize = sizeof info;
+                info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+                info.nMin = 0;
+                info.nMax = wanted.range - 1;
+                info.nPage = static_cast<UINT>(std::max(wanted.page, 0));
+                info.nPos = wanted.position;
+                SetScrollInfo(window_, SB_VERT, &info, TRUE);
+            }
+            if (bar_ == wanted)
+                break;
+        }
+        setting_bar_ = false;
     }
 
     void SetView(const SurfaceView& view) override {
@@ -274,6 +302,15 @@ private:
             break; // Alt and F10 still reach the menu bar
         case WM_MOUSEWHEEL:
             return on_mouse_wheel(GET_WHEEL_DELTA_WPARAM(w));
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return on_mouse_down(mbLeft, l, message == WM_LBUTTONDBLCLK);
+        case WM_RBUTTONDOWN:
+            return on_mouse_down(mbRight, l, false);
+        case WM_MBUTTONDOWN:
+            return on_mouse_down(mbMiddle, l, false);
+        case WM_VSCROLL:
+            return on_vertical_scroll(LOWORD(w));
         case WM_DROPFILES:
             return on_drop_files(reinterpret_cast<HDROP>(w));
         case WM_ENTERMENULOOP:
@@ -372,6 +409,53 @@ private:
         return 0;
     }
 
+    LRESULT on_mouse_down(TMouseButton button, LPARAM at, bool double_click) {
+        // Client coordinates in device pixels, signed.
+        const double ratio = DevicePixelRatio();
+        const int x = static_cast<short>(LOWORD(at)), y = static_cast<short>(HIWORD(at));
+        events_.MouseDown(button, modifiers_held(), static_cast<int>(x / ratio),
+                          static_cast<int>(y / ratio), double_click);
+        return 0;
+    }
+
+    LRESULT on_vertical_scroll(WORD request) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(window_, SB_VERT, &info);
+        const int page = static_cast<int>(info.nPage);
+        int position = info.nPos;
+        switch (request) {
+        case SB_LINEUP:
+            position -= std::max(1, page / 10);
+            break;
+        case SB_LINEDOWN:
+            position += std::max(1, page / 10);
+            break;
+        case SB_PAGEUP:
+            position -= page;
+            break;
+        case SB_PAGEDOWN:
+            position += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            position = info.nTrackPos;
+            break;
+        case SB_TOP:
+            position = info.nMin;
+            break;
+        case SB_BOTTOM:
+            position = info.nMax;
+            break;
+        default:
+            return 0;
+        }
+        // The form clamps it and sets the bar again.
+        events_.VerticalScrolled(position);
+        return 0;
+    }
+
     LRESULT on_drop_files(HDROP drop) {
         // The shell's own handle: the form reads it and frees it.
         events_.DropReceived(drop);
@@ -403,6 +487,14 @@ private:
     }
 
     bool has_menu_bar() const { return menu_ != nullptr && !full_screen_; }
+
+    // The frame has no room for a vertical scroll bar: it takes it from the
+    // client area, in device pixels.
+    int scroll_bar_width() const {
+        return (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VSCROLL) != 0
+                   ? GetSystemMetrics(SM_CXVSCROLL)
+                   : 0;
+    }
 
     void add_item(HMENU into, TMenuItem* item) {
         std::wstring text = WideFromUtf8(item->Caption.view());
@@ -459,6 +551,12 @@ private:
     std::vector<ACCEL> shortcuts_;
     bool full_screen_ = false;
     WINDOWPLACEMENT windowed_{};
+    struct ScrollBar {
+        int range = 0, page = 0, position = 0;
+        friend bool operator==(const ScrollBar&, const ScrollBar&) = default;
+    };
+    ScrollBar bar_;
+    bool setting_bar_ = false;
 };
 
 } // namespace
@@ -479,6 +577,7 @@ void RegisterFormWindowClass(HINSTANCE instance) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     // No CS_HREDRAW or CS_VREDRAW: a resize repaints only what it uncovers.
+    window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = FormWindow::Procedure;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));

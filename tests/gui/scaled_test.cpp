@@ -90,3 +90,29 @@ TEST_F(ScaledTest, FullScreenShowsTheLargestFactorWhoseBlocksFitInDevicePixels) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScaledTest, GalleryTilesAreBlocksOfWholeDevicePixelsToo) {
+    ASSERT_GT(Scale(), 1) << "run with QT_SCALE_FACTOR";
+    Start({pair_cg});
+    ShowWindow();
+    Key(Qt::Key_G);
+    ASSERT_TRUE(Form1->GalleryView().Shown());
+    for (int k = 1; k <= 2; ++k) {
+        if (k > 1)
+            Key(Qt::Key_Plus);
+        const int b = BlockAt(k);
+        const TRect tile = Form1->GalleryView().CurrentLayout().Tile(0);
+        ASSERT_EQ(tile.Width(), kW * b) << k << "x";
+        const QImage shot = Shot();
+        int wrong = 0;
+        for (int y = tile.Top; y < tile.Bottom; ++y)
+            for (int x = tile.Left; x < tile.Right; ++x)
+                wrong +=
+                    shot.pixel(x, y) != test::PictureRgb((x - tile.Left) / b, (y - tile.Top) / b);
+        EXPECT_EQ(wrong, 0) << k << "x, blocks of " << b;
+    }
+}
+
+} // namespace

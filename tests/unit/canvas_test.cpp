@@ -114,3 +114,41 @@ TEST(ColorToRgb, PlainColoursAreBgrAndSystemColoursComeFromTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CanvasTest, StretchDrawMakesEveryPixelABlockAndClipsLikeDraw) {
+    const struct { int left, top, k; } cases[] = {{0, 0, 1}, {1, 2, 2}, {-3, -1, 3}, {6, 4, 2}};
+    Stamp stamp;
+    for (const auto& c : cases) {
+        host::Surface s;
+        s.Resize(10, 8, kBackground);
+        TCanvas canvas(s);
+        canvas.StretchDraw(Rect(c.left, c.top, c.left + 4 * c.k, c.top + 3 * c.k), &stamp.bitmap);
+        int wrong = 0;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x) {
+                const int bx = x - c.left, by = y - c.top;
+                const bool inside = bx >= 0 && bx < 4 * c.k && by >= 0 && by < 3 * c.k;
+                wrong += s.Pixel(x, y) != (inside ? Stamp::Rgb(bx / c.k, by / c.k) : kBackground);
+            }
+        EXPECT_EQ(wrong, 0) << c.left << ", " << c.top << " at " << c.k << "x";
+    }
+}
+
+TEST_F(CanvasTest, FrameRectDrawsOnePixelAlongTheInsideOfTheRect) {
+    host::Surface s;
+    s.Resize(8, 6, kBackground);
+    TCanvas canvas(s);
+    canvas.Brush->Color = clBlack;
+    canvas.FrameRect(Rect(1, 1, 6, 5));
+    canvas.FrameRect(Rect(7, 0, 7, 6)); // empty: nothing
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const bool edge =
+                x >= 1 && x <= 5 && y >= 1 && y <= 4 && (x == 1 || x == 5 || y == 1 || y == 4);
+            EXPECT_EQ(s.Pixel(x, y), edge ? 0xFF000000u : kBackground) << x << ", " << y;
+        }
+}
+
+} // namespace

@@ -432,3 +432,33 @@ TEST_F(FileChangesTest, WhereTheSystemGivesNoWatchItSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// The gallery watches a folder's names: any made, removed or renamed there
+// counts, and writes to the files in it still do not.
+TEST(FolderNamesTest, APathEndingInTheDelimiterStandsForEveryNameOfTheFolder) {
+    const struct {
+        const char* what;
+        std::function<void(const test::TempDir&)> act;
+        bool counts;
+    } cases[] = {
+        {"a pair made", [](auto& d) { test::WriteFile(d / "new.cg", {1}); }, true},
+        {"a file removed", [](auto& d) { fs::remove(d / "p.cg"); }, true},
+        {"a file renamed", [](auto& d) { fs::rename(d / "p.cg", d / "q.cg"); }, true},
+        {"a file appended to", [](auto& d) { Append(d / "p.cg", 100); }, false},
+        {"a file read", [](auto& d) { (void)test::ReadFile(d / "p.cg"); }, false},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir d;
+        test::WriteFile(d / "p.cg", {1, 2, 3});
+        host::FileChanges watch;
+        watch.Watch({d / ""});
+        ASSERT_FALSE(watch.TakeChanges()) << c.what;
+        c.act(d);
+        EXPECT_EQ(Woken(watch), c.counts) << c.what;
+        EXPECT_EQ(watch.TakeChanges(), c.counts) << c.what;
+    }
+}
+
+} // namespace

@@ -200,6 +200,26 @@ TEST_F(FormsTest, APaintErasesOnlyWhatWasInvalidated) {
     EXPECT_EQ(screen.Pixel(25, 25), 0xFFFFFFFFu) << "erased outside the invalidated area";
 }
 
+// Text drawn in a paint comes in the form's Font as it is at that paint.
+TEST_F(FormsTest, APaintDrawsTextInTheFormsFont) {
+    form->Font.Color = 0x0000FF;
+    form->Font.Height = -16;
+    form->on_paint = [this] { form->Canvas()->TextOut(0, 0, "-"); };
+    form->Show();
+    toolkit->ProcessEvents();
+    const host::Surface& screen = Window().Screen();
+    EXPECT_EQ(screen.Pixel(0, 6), 0xFFFF0000u);
+    EXPECT_EQ(screen.Pixel(9, 7), 0xFFFF0000u) << "not at the font's height";
+    EXPECT_EQ(screen.Pixel(0, 5), 0xFF000000u);
+
+    form->Font.Color = clWhite;
+    form->Font.Height = -8;
+    form->Invalidate();
+    toolkit->ProcessEvents();
+    EXPECT_EQ(screen.Pixel(0, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(screen.Pixel(0, 6), 0xFF000000u);
+}
+
 TEST_F(FormsTest, WhatIsDrawnWhileHiddenIsErasedAtFirstSight) {
     form->Canvas()->Brush->Color = clWhite;
     form->Canvas()->FillRect(Rect(0, 0, 1000, 1000));

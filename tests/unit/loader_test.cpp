@@ -147,6 +147,34 @@ TEST_F(LoaderTest, BrokenPairsAreInvalidButLoadingGoesOn) {
     }
 }
 
+// Under a tile there is room for a few words only: the same two for every
+// pair that does not load, whatever its files' names.
+TEST_F(LoaderTest, ABrokenPairHasAShortReasonToo) {
+    const struct {
+        const char* name;
+        int colour_words; // -1: no colour file
+        int pixel_bytes;  // -1: no pixel file
+        const char* reason;
+    } cases[] = {
+        {"valid", 256, kWidth * kHeight, ""},
+        {"pixel file one byte short", 256, kWidth * kHeight - 1, "wrong size"},
+        {"empty pixel file", 16, 0, "wrong size"},
+        {"no colour file", -1, kWidth * kHeight, "unreadable"},
+        {"no pixel file", 256, -1, "unreadable"},
+        {"no colour file, pixels of the wrong size", -1, 7, "unreadable"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir case_dir;
+        if (c.colour_words >= 0)
+            test::WriteFile(case_dir / "x.cl",
+                            ColourFile(static_cast<std::size_t>(c.colour_words)));
+        if (c.pixel_bytes >= 0)
+            test::WriteFile(case_dir / "x.cg", PixelFile(static_cast<std::size_t>(c.pixel_bytes)));
+        CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
+        EXPECT_EQ(picture.ShortReason(), c.reason) << c.name;
+    }
+}
+
 // The loader's reason comes from its own look, in the words a separate
 // examination of the same files gives.
 TEST_F(LoaderTest, ABrokenPairSaysWhyInTheWordsOfAnExamination) {

@@ -62,3 +62,36 @@ TEST(NaturalOrder, TheNamesBytesGiveTheOrderOfTheirShownText) {
 }
 
 } // namespace
+
+namespace {
+
+// Sort keys decide as NaturalLess does, on names that have them; names with
+// bytes that may not show as themselves have none.
+TEST(NaturalOrder, SortKeysCompareAsTheNamesDo) {
+    const std::vector<std::string> alphabet = {"a", "B",  "b",   "0", "00",         "1",
+                                               "9", "10", "007", "-", "_",          ".",
+                                               "z", "Z",  "~",   " ", "12345678901"};
+    std::mt19937 random(7);
+    const auto name = [&] {
+        std::string s;
+        for (std::size_t n = random() % 6; n > 0; --n)
+            s += alphabet[random() % alphabet.size()];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = name(), b = name();
+        const auto ka = host::NaturalSortKey(a), kb = host::NaturalSortKey(b);
+        ASSERT_TRUE(ka && kb);
+        const int c = ka->compare(*kb);
+        ASSERT_EQ(c != 0 ? c < 0 : a < b, host::NaturalLess(a, b))
+            << testing::PrintToString(a) << " and " << testing::PrintToString(b);
+    }
+    // A number of 300 digits is longer than one of 299, whatever its digits.
+    const std::string long_number = "p" + std::string(300, '1'),
+                      shorter = "p" + std::string(299, '9');
+    EXPECT_GT(*host::NaturalSortKey(long_number), *host::NaturalSortKey(shorter));
+    for (const std::string_view odd : {"\xE6\x97\xA5", "a\x01", "\x7F"})
+        EXPECT_FALSE(host::NaturalSortKey(odd)) << testing::PrintToString(std::string(odd));
+}
+
+} // namespace

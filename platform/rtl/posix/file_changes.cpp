@@ -201,6 +201,14 @@ void FileChanges::rewatch() {
         spots.clear();
         trouble_.clear();
         for (const std::string& path : paths_) {
+            if (NamePart(path).empty()) {
+                const int wd = add(spots, path.empty() ? "." : path, kNamesMask);
+                if (wd >= 0)
+                    spots[wd].every_name = true;
+                else if (used_up(errno))
+                    fail(errno);
+                continue;
+            }
             for (const std::string& name : link_chain(path)) {
                 watch_name(spots, std::string(FolderPart(name)), std::string(NamePart(name)));
                 for (const std::string& link : linked_folders(name))
@@ -271,6 +279,8 @@ bool FileChanges::TakeChanges() {
             if (event.len > 0) {
                 if (spot->second.names.contains(name) || spot->second.awaited.contains(name))
                     changed = again = true;
+                else if (spot->second.every_name)
+                    changed = true;
             } else if (event.mask & kGoneMask) {
                 changed = again = true;
             } else if (spot->second.contents) {

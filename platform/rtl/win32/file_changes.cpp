@@ -70,6 +70,13 @@ struct Folder {
                 return true;
         return false;
     }
+    // An empty name stands for every name that comes or goes.
+    bool watches(const FILE_NOTIFY_INFORMATION& info) const {
+        const bool named = info.Action != FILE_ACTION_MODIFIED;
+        if (named && std::find(names.begin(), names.end(), std::wstring()) != names.end())
+            return true;
+        return among(names, info.FileName, info.FileNameLength / sizeof(wchar_t));
+    }
 };
 
 bool is_folder(const std::string& path) {
@@ -177,7 +184,7 @@ bool FileChanges::TakeChanges() {
             const auto* info =
                 reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
             const std::size_t length = info->FileNameLength / sizeof(wchar_t);
-            if (Folder::among(folder->names, info->FileName, length))
+            if (folder->watches(*info))
                 changed = true;
             if (Folder::among(folder->awaited, info->FileName, length))
                 changed = rewatch = true;

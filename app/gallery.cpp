@@ -1,0 +1,463 @@
+#include "app/gallery.h"
+
+#include "rtl/code_page.h"
+#include "rtl/natural_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+TRect Offset(const TRect& r, int dy) { return Rect(r.Left, r.Top - dy, r.Right, r.Bottom - dy); }
+
+TRect Inflate(const TRect& r, int by) {
+    return Rect(r.Left - by, r.Top - by, r.Right + by, r.Bottom + by);
+}
+
+} // namespace
+
+Gallery::Gallery(TForm& form) : form_(form) {
+    form_.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        if (shown_ && button == mbLeft)
+            clicked(x, y);
+    };
+    form_.OnDblClick = [this](TObject*) {
+        if (shown_ && selection_ >= 0 && OnOpen)
+            OnOpen();
+    };
+    form_.VertScrollBar->OnScroll = [this](TObject*) {
+        if (shown_)
+            scrolled();
+    };
+}
+
+Gallery::~Gallery() {
+    form_.OnMouseDown = nullptr;
+    form_.OnDblClick = nullptr;
+    form_.VertScrollBar->OnScroll = nullptr;
+}
+
+gallery::Metrics Gallery::metrics() const {
+    const double ratio = form_.DevicePixelRatio();
+    gallery::Metrics m;
+    m.block = host::BlockSize(factor_, ratio);
+    m.gap = host::DevicePixels(kGap, ratio);
+    m.name_height = name_height_;
+    return m;
+}
+
+void Gallery::prepare_font() {
+    TCanvas& canvas = *form_.Canvas();
+    *canvas.Font = form_.Font;
+    canvas.Font->Height =
+        static_cast<int>(std::lround(form_.Font.Height * form_.DevicePixelRatio()));
+    // A little room above and below the line.
+    name_height_ = canvas.TextHeight("Ag") + 2 * host::DevicePixels(2, form_.DevicePixelRatio());
+}
+
+void Gallery::draw_text_centred(const TRect& area, const std::string& text) {
+    TCanvas& canvas = *form_.Canvas();
+    const std::string shown = gallery::ShortenedInTheMiddle(
+        text, area.Width(), [&](const std::string& t) { return canvas.TextWidth(t); });
+    const host::Size extent = canvas.TextExtent(shown);
+    canvas.TextOut(area.Left + (area.Width() - extent.width) / 2,
+                   area.Top + (area.Height() - extent.height) / 2, shown);
+}
+
+gallery::Layout Gallery::CurrentLayout() const {
+    return gallery::Layout(form_.ClientWidth(), static_cast<int>(names_.size()), metrics());
+}
+
+int Gallery::Position() const { return form_.VertScrollBar->Position(); }
+
+void Gallery::Show(const std::string& folder, const std::string& name) {
+    const bool appearing = !shown_;
+    if (appearing) {
+        shown_ = true;
+        form_.SetDevicePixelSurface(true);
+        client_before_ = form_.WindowClientSize();
+    }
+    folder_ = folder;
+    moved_ = false;
+    ReadFolder();
+    const pair_format::PairListing* pairs = pairs_.Last();
+    const auto resolved = pairs != nullptr ? pairs->Resolve(name) : std::nullopt;
+    Select(resolved ? std::string(*resolved) : name);
+    // The scroll bar is there before the window grows, so that the room it
+    // takes is counted.
+    lay_out(true);
+    const auto room = form_.MaxWindowClientSize();
+    if (appearing && !form_.FullScreen() && room) {
+        // Room for four tiles by three where the screen has it; given back
+        // on leaving. In the window's pixels, names as tall as they are.
+        const double ratio = form_.DevicePixelRatio();
+        const int name = static_cast<int>(std::ceil(name_height_ / ratio));
+        const int width = kGap + 4 * (pair_format::kWidth * factor_ + kGap);
+        const int height = kGap + 3 * (pair_format::kHeight * factor_ + name + kGap);
+        const int w = std::max(client_before_.width, std::min(width, room->width));
+        const int h = std::max(client_before_.height, std::min(height, room->height));
+        if (w != client_before_.width || h != client_before_.height)
+            form_.SetWindowClientSize(w, h);
+    }
+    form_.Invalidate();
+}
+
+void Gallery::Hide() {
+    if (!shown_)
+        return;
+    shown_ = false;
+    wanted_.clear();
+    decode_when_idle_.reset();
+    watch_.reset();
+    watched_.clear();
+    form_.VertScrollBar->SetRange(0);
+    form_.SetDevicePixelSurface(false);
+    if (!form_.FullScreen() && client_before_.width > 0 && client_before_.height > 0 &&
+        form_.WindowClientSize() != client_before_)
+        form_.SetWindowClientSize(client_before_.width, client_before_.height);
+    form_.Invalidate();
+}
+
+void Gallery::ReadFolder() {
+    const std::string selected = selection_ >= 0 ? names_[selection_] : std::string();
+    names_.clear();
+    cache_.Clear();
+    wanted_.clear();
+    pairs_.Forget();
+    if (const pair_format::PairListing* pairs = pairs_.Read(folder_.empty() ? "./" : folder_)) {
+        // The order stepping goes in, by sort keys where names have them,
+        // all in one buffer so that the sort moves only small entries:
+        // 100,000 names then sort in a few milliseconds.
+        struct Entry {
+            // The key's first eight bytes, big-endian, zeros after its end:
+            // most comparisons end there.
+            std::uint64_t prefix;
+            std::string_view name;
+            // In keys: the key, or for a name without one its shown text,
+            // decoded once.
+            std::uint32_t at;
+            std::uint32_t size;
+            bool keyed;
+        };
+        std::string keys;
+        std::vector<Entry> sorted;
+        sorted.reserve(pairs->Names().size());
+        for (const std::string_view name : pairs->Names()) {
+            const std::optional<std::string> key = host::NaturalSortKey(name);
+            const std::string text = key ? *key : host::ShownName(name);
+            std::uint64_t prefix = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                prefix = prefix << 8 |
+                         (key && i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+            sorted.push_back({prefix, name, static_cast<std::uint32_t>(keys.size()),
+                              static_cast<std::uint32_t>(text.size()), key.has_value()});
+            keys += text;
+        }
+        const std::string_view all(keys);
+        std::sort(sorted.begin(), sorted.end(), [all](const Entry& a, const Entry& b) {
+            if (!a.keyed || !b.keyed) {
+                // A name with a key shows as its bytes.
+                const auto shown = [all](const Entry& e) {
+                    return e.keyed ? e.name : all.substr(e.at, e.size);
+                };
+                return host::NaturalLess(a.name, shown(a), b.name, shown(b));
+            }
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            const int c = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
+            return c != 0 ? c < 0 : a.name < b.name;
+        });
+        names_.reserve(sorted.size());
+        for (const Entry& e : sorted)
+            names_.emplace_back(e.name);
+    }
+    selection_ = names_.empty() ? -1 : 0;
+    Select(selected);
+    if (shown_) {
+        lay_out(true);
+        form_.Invalidate();
+    }
+}
+
+void Gallery::Select(const std::string& name) {
+    const auto found = std::find(names_.begin(), names_.end(), name);
+    if (found != names_.end())
+        select(static_cast<int>(found - names_.begin()));
+    else if (OnSelect)
+        OnSelect();
+}
+
+std::string Gallery::SelectedPath() const {
+    return selection_ >= 0 ? folder_ + names_[selection_] : std::string();
+}
+
+const CorvaleWzCgCl* Gallery::SelectedPicture() {
+    const CorvaleWzCgCl* picture = selection_ >= 0 ? load(selection_) : nullptr;
+    return picture != nullptr && picture->IsValid() ? picture : nullptr;
+}
+
+void Gallery::SetFactor(int factor) {
+    factor = std::clamp(factor, 1, kMaxFactor);
+    if (factor == factor_)
+        return;
+    factor_ = factor;
+    if (shown_) {
+        lay_out(true);
+        form_.Invalidate();
+    }
+}
+
+void Gallery::select(int index) {
+    if (names_.empty())
+        return;
+    index = std::clamp(index, 0, static_cast<int>(names_.size()) - 1);
+    if (index != selection_) {
+        if (shown_)
+            invalidate_tile(selection_);
+        selection_ = index;
+        if (shown_) {
+            invalidate_tile(selection_);
+            lay_out(true);
+        }
+    }
+    if (OnSelect)
+        OnSelect();
+}
+
+bool Gallery::Execute(keys::Command command) {
+    using keys::Command;
+    moved_ = true;
+    const gallery::Layout layout = CurrentLayout();
+    const int columns = layout.Columns();
+    const int count = layout.Count();
+    const int screen = layout.RowsPerScreen(form_.ClientHeight()) * columns;
+    switch (command) {
+    case Command::TileLeft:
+        select(selection_ - 1);
+        return true;
+    case Command::TileRight:
+        select(selection_ + 1);
+        return true;
+    case Command::TileUp:
+        if (selection_ >= columns)
+            select(selection_ - columns);
+        return true;
+    case Command::TileDown:
+        // Onto the last row's last tile from a column it does not reach.
+        if (selection_ / columns < (count - 1) / columns)
+            select(std::min(selection_ + columns, count - 1));
+        return true;
+    case Command::ScreenUp:
+        select(selection_ % columns +
+               std::max(0, selection_ / columns - screen / columns) * columns);
+        return true;
+    case Command::ScreenDown:
+        select(std::min(count - 1, selection_ + screen));
+        return true;
+    case Command::FirstTile:
+        select(0);
+        return true;
+    case Command::LastTile:
+        select(count - 1);
+        return true;
+    case Command::OpenTile:
+        if (selection_ >= 0 && OnOpen)
+            OnOpen();
+        return true;
+    case Command::TilesLarger:
+        SetFactor(factor_ + 1);
+        return true;
+    case Command::TilesSmaller:
+        SetFactor(factor_ - 1);
+        return true;
+    case Command::TilesActualSize:
+        SetFactor(1);
+        return true;
+    case Command::ReadFolder:
+        ReadFolder();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Gallery::Wheel(int delta) {
+    const gallery::Layout layout = CurrentLayout();
+    const long long turned = static_cast<long long>(wheel_) + delta;
+    wheel_ = static_cast<int>(turned % 120);
+    const long long notches = turned / 120;
+    if (notches == 0)
+        return;
+    // A row a notch, away from the user up.
+    const long long to = Position() - notches * layout.RowHeight();
+    form_.VertScrollBar->SetPosition(
+        static_cast<int>(std::clamp<long long>(to, 0, layout.ContentHeight())));
+    scrolled();
+}
+
+void Gallery::scrolled() {
+    moved_ = true;
+    // The selection stays in view: onto the nearest row shown whole, in its
+    // column.
+    const gallery::Layout layout = CurrentLayout();
+    if (selection_ >= 0) {
+        const int row_height = layout.RowHeight();
+        const int position = Position();
+        const int first = (std::max(0, position - metrics().gap) + row_height - 1) / row_height;
+        const int last = (position + form_.ClientHeight()) / row_height - 1;
+        const int columns = layout.Columns();
+        const int row = std::clamp(selection_ / columns, first, std::max(first, last));
+        const int index = std::min(layout.Count() - 1, row * columns + selection_ % columns);
+        if (index != selection_) {
+            selection_ = index;
+            if (OnSelect)
+                OnSelect();
+        }
+    }
+    form_.Invalidate();
+}
+
+void Gallery::Resized() {
+    if (!shown_)
+        return;
+    lay_out(true);
+    form_.Invalidate();
+}
+
+void Gallery::lay_out(bool follow_selection) {
+    prepare_font();
+    const gallery::Layout layout = CurrentLayout();
+    const int before = Position();
+    // The bar shows while the gallery does, disabled when all fits.
+    form_.VertScrollBar->SetRange(std::max(1, layout.ContentHeight()));
+    if (follow_selection && selection_ >= 0)
+        form_.VertScrollBar->SetPosition(
+            layout.PositionShowing(selection_, moved_ ? Position() : 0, form_.ClientHeight()));
+    if (Position() != before)
+        form_.Invalidate();
+}
+
+void Gallery::clicked(int x, int y) {
+    moved_ = true;
+    const gallery::Layout layout = CurrentLayout();
+    if (const auto index = layout.IndexAt(x, y + Position()))
+        select(*index);
+}
+
+void Gallery::invalidate_tile(int index) {
+    if (index < 0)
+        return;
+    const gallery::Layout layout = CurrentLayout();
+    const gallery::Metrics m = metrics();
+    const int frame = host::DevicePixels(kFrame, form_.DevicePixelRatio());
+    const TRect tile = layout.Tile(index);
+    const TRect all = Rect(tile.Left, tile.Top, tile.Right, tile.Bottom + m.name_height);
+    form_.InvalidateRect(Offset(Inflate(all, frame + 1), Position()));
+}
+
+const CorvaleWzCgCl* Gallery::load(int index) {
+    const std::string& name = names_[index];
+    if (const CorvaleWzCgCl* kept = cache_.Find(name))
+        return kept;
+    const AnsiString path(folder_ + name);
+    const pair_format::PairListing* pairs = pairs_.Last();
+    const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
+    auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
+                         : std::make_unique<CorvaleWzCgCl>(path);
+    return cache_.Put(name, std::move(picture));
+}
+
+void Gallery::decode_some() {
+    if (!shown_)
+        return;
+    const gallery::Layout layout = CurrentLayout();
+    const int first = layout.FirstShown(Position());
+    const int end = layout.EndShown(Position(), form_.ClientHeight());
+    // Those scrolled away meanwhile wait until they are in view again.
+    std::erase_if(wanted_, [&](int index) { return index < first || index >= end; });
+    int decoded = 0;
+    while (!wanted_.empty() && decoded < kTilesPerIdleCall) {
+        const int index = wanted_.front();
+        wanted_.erase(wanted_.begin());
+        if (cache_.Find(names_[index]) != nullptr)
+            continue;
+        load(index);
+        invalidate_tile(index);
+        ++decoded;
+    }
+    if (!wanted_.empty())
+        decode_when_idle_->Request();
+    else
+        watch_view();
+}
+
+void Gallery::watch_view() {
+    std::vector<std::string> paths{folder_};
+    const pair_format::PairListing* pairs = pairs_.Last();
+    const gallery::Layout layout = CurrentLayout();
+    const int end = layout.EndShown(Position(), form_.ClientHeight());
+    for (int index = layout.FirstShown(Position()); pairs != nullptr && index < end; ++index)
+        if (const auto files = pairs->FileNamesOf(names_[index]))
+            for (const std::string_view file : *files)
+                paths.push_back(folder_ + std::string(file));
+    if (paths == watched_)
+        return;
+    watched_ = std::move(paths);
+    if (watch_ == nullptr)
+        // A pair made, removed, renamed or rewritten: what the grid shows
+        // may be another now, so the folder is read and the tiles decoded
+        // anew (a screenful is a millisecond or so).
+        watch_ = host::CreateFileWatch([this] {
+            if (shown_)
+                ReadFolder();
+        });
+    watch_->Watch(watched_);
+}
+
+void Gallery::draw_tile(int index, int position) {
+    const gallery::Layout layout = CurrentLayout();
+    TCanvas& canvas = *form_.Canvas();
+    const TRect tile = Offset(layout.Tile(index), position);
+    if (const CorvaleWzCgCl* picture = cache_.Find(names_[index])) {
+        if (picture->IsValid()) {
+            canvas.StretchDraw(tile, picture->GetBitmap());
+        } else {
+            // A pair listed that does not load: its outline.
+            const TColor brush = canvas.Brush->Color;
+            canvas.Brush->Color = clWindowText;
+            canvas.FrameRect(tile);
+            canvas.Brush->Color = brush;
+            draw_text_centred(tile, picture->ShortReason());
+        }
+    } else if (std::find(wanted_.begin(), wanted_.end(), index) == wanted_.end()) {
+        wanted_.push_back(index);
+        if (decode_when_idle_ == nullptr)
+            decode_when_idle_ = host::CreateIdleCall([this] { decode_some(); });
+        decode_when_idle_->Request();
+    }
+    draw_text_centred(Offset(layout.Name(index), position), host::ShownName(names_[index]));
+    if (index == selection_) {
+        const int frame = host::DevicePixels(kFrame, form_.DevicePixelRatio());
+        const TRect around =
+            Rect(tile.Left, tile.Top, tile.Right, tile.Bottom + metrics().name_height);
+        const TColor brush = canvas.Brush->Color;
+        canvas.Brush->Color = clHighlight;
+        for (int i = 1; i <= frame; ++i)
+            canvas.FrameRect(Inflate(around, i));
+        canvas.Brush->Color = brush;
+    }
+}
+
+void Gallery::Paint() {
+    if (!shown_)
+        return;
+    prepare_font();
+    const gallery::Layout layout = CurrentLayout();
+    const int position = Position();
+    const int end = layout.EndShown(position, form_.ClientHeight());
+    for (int index = layout.FirstShown(position); index < end; ++index)
+        draw_tile(index, position);
+    if (wanted_.empty())
+        watch_view();
+}
