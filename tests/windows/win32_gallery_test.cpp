@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pair_writer.h"
+#include "sample_pair.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,25 +23,19 @@ namespace {
 constexpr int kW = pairfile::kWidth;
 constexpr int kH = pairfile::kHeight;
 
-int IndexAt(int x, int y) { return (x * 7 + y * 3) % 200; }
-
-std::vector<unsigned> Words() {
-    std::vector<unsigned> words;
-    for (unsigned n = 0; n < 256; ++n)
-        words.push_back((n * 5 & 0x1F) | (n * 3 & 0x1F) << 5 | (n & 0x1F) << 10);
-    return words;
+std::uint32_t Rgb(int x, int y) {
+    return pairfile::ShownRgb(test::PairWords()[test::PixelIndex(x, y)]);
 }
-
-std::uint32_t Rgb(int x, int y) { return pairfile::ShownRgb(Words()[IndexAt(x, y)]); }
 
 void CALLBACK EndLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
 class Win32Gallery : public ::testing::Test {
 protected:
     void SetUp() override {
-        pairfile::WritePair(dir / "p", IndexAt, Words());
+        pairfile::WritePair(dir / "p", test::PixelIndex, test::PairWords());
         pairfile::WritePair(
-            dir / "q", [](int x, int y) { return IndexAt(x, kH - 1 - y); }, Words());
+            dir / "q", [](int x, int y) { return test::PixelIndex(x, kH - 1 - y); },
+            test::PairWords());
         IsConsole = false;
         host::InitApplication(host::CreateWin32Toolkit());
         SetViewerIdentity(*Application);
