@@ -5,6 +5,7 @@
 #include "app/identity.h"
 #include "qt/qt_toolkit.h"
 #include "rtl/regular_file_stream.h"
+#include "sample_pair.h"
 #include "test_support.h"
 #include "uri/uri_list.h"
 #include "win/shell_host.h"
@@ -23,15 +24,6 @@
 #include <string>
 
 namespace test {
-
-inline int PixelIndex(int x, int y) { return (x * 7 + y * 3) % 200; }
-
-inline std::vector<unsigned> PairWords() {
-    std::vector<unsigned> words;
-    for (unsigned n = 0; n < 256; ++n)
-        words.push_back((n * 5 & 0x1F) | (n * 3 & 0x1F) << 5 | (n & 0x1F) << 10);
-    return words;
-}
 
 inline std::uint32_t PictureRgb(int x, int y) { return RgbOfWord(PairWords()[PixelIndex(x, y)]); }
 

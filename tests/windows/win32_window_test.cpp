@@ -134,6 +134,14 @@ TEST_F(Win32Window, TheScrollBarShowsTheFormsRangeAndGoesWithIt) {
     EXPECT_EQ(ScrollInfo().nPos, 120);
     EXPECT_TRUE(scrolls.empty()) << "the form's own moves are not the user's";
 
+    // All of it in view: the bar stays, disabled, so the client keeps its width.
+    form->VertScrollBar->SetRange(form->ClientHeight() / 2);
+    EXPECT_TRUE(BarShown());
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(window, OBJID_VSCROLL, &bar));
+    EXPECT_NE(bar.rgstate[0] & STATE_SYSTEM_UNAVAILABLE, 0u);
+
     form->VertScrollBar->SetRange(0);
     EXPECT_FALSE(BarShown());
     EXPECT_EQ(ClientWidth(), width);
