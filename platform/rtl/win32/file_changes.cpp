@@ -5,6 +5,13 @@
 // by every folder's read, for the backend's wait. A folder that goes (or
 // cannot be watched) counts as a change once and is not watched again until
 // the next Watch.
+//
+// A read that told only of other files leaves its folder resting for a
+// moment before the next read is asked for: what happens meanwhile the
+// system keeps for that read (or, past its buffer, tells as lost count), so
+// nothing is missed, and a log written a thousand times a second wakes the
+// viewer a few times a second instead of at every write. The rest ends on a
+// timer that sets the event, and the next TakeChanges reads again.
 #include "rtl/file_changes.h"
 
 #include "rtl/file_path.h"
@@ -13,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace host {
 
@@ -32,6 +40,10 @@ constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NA
                         FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
                         FILE_NOTIFY_CHANGE_ATTRIBUTES;
 
+// Long enough to gather many writes to other files into one read, short
+// enough that a write to a watched one among them is seen almost at once.
+constexpr DWORD kRestMs = 50;
+
 // One folder the system reads changes of, into a buffer of its own.
 struct Folder {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -39,8 +51,13 @@ struct Folder {
     alignas(DWORD) std::array<unsigned char, 16384> buffer{};
     std::vector<std::wstring> names;
     bool reading = false;
+    // Resting after a read that told of other files only, until the timer
+    // has run out.
+    HANDLE rest = nullptr;
+    std::atomic<bool> rested{false};
 
     ~Folder() {
+        end_rest();
         if (handle == INVALID_HANDLE_VALUE)
             return;
         // The buffer stays the system's until the read it was given is over.
@@ -55,6 +72,25 @@ struct Folder {
         reading = ReadDirectoryChangesW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                         FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
         return reading;
+    }
+    // Waits for the timer's call to end if it is under way, so that it never
+    // outlives the folder.
+    void end_rest() {
+        if (rest != nullptr)
+            DeleteTimerQueueTimer(nullptr, rest, INVALID_HANDLE_VALUE);
+        rest = nullptr;
+        rested = false;
+    }
+    // False when no timer could be had; the caller reads again at once.
+    bool start_rest() {
+        rested = false;
+        return CreateTimerQueueTimer(&rest, nullptr, &Folder::rest_over, this, kRestMs, 0,
+                                     WT_EXECUTEONLYONCE) != FALSE;
+    }
+    static void CALLBACK rest_over(void* context, BOOLEAN) {
+        auto* folder = static_cast<Folder*>(context);
+        folder->rested = true;
+        SetEvent(folder->overlapped.hEvent);
     }
     bool watches(const wchar_t* name, std::size_t length) const {
         for (const std::wstring& watched : names)
@@ -123,8 +159,15 @@ bool FileChanges::TakeChanges() {
     ResetEvent(system_->event);
     bool changed = false;
     for (auto& [path, folder] : system_->folders) {
-        if (!folder->reading)
+        if (!folder->reading) {
+            // A folder that went stays unread; one that rested reads again.
+            if (folder->rest != nullptr && folder->rested) {
+                folder->end_rest();
+                if (!folder->read())
+                    changed = true;
+            }
             continue;
+        }
         DWORD bytes = 0;
         if (!GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
@@ -136,19 +179,23 @@ bool FileChanges::TakeChanges() {
         folder->reading = false;
         // No bytes: more happened than the buffer holds, and any of it may
         // have been a watched name.
-        if (bytes == 0)
-            changed = true;
+        bool told = bytes == 0;
         for (DWORD at = 0; bytes != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
             const auto* info =
                 reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
             if (folder->watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
-                changed = true;
+                told = true;
             if (info->NextEntryOffset == 0)
                 break;
             at += info->NextEntryOffset;
         }
-        if (!folder->read())
-            changed = true;
+        changed = changed || told;
+        // A watched file that changed may well change again soon, and its
+        // quiet time is counted from what is heard: read on at once.
+        if (told || !folder->start_rest()) {
+            if (!folder->read())
+                changed = true;
+        }
     }
     return changed;
 }
