@@ -52,12 +52,19 @@ struct Folder {
     std::vector<std::wstring> names;
     bool reading = false;
     // Resting after a read that told of other files only, until the timer
-    // has run out.
-    HANDLE rest = nullptr;
+    // has run out: one timer of the thread pool, set again for each rest.
+    PTP_TIMER timer = nullptr;
+    bool resting = false;
     std::atomic<bool> rested{false};
 
     ~Folder() {
-        end_rest();
+        if (timer != nullptr) {
+            // Its call may be under way: wait for it, so that it never
+            // outlives the folder.
+            SetThreadpoolTimer(timer, nullptr, 0, 0);
+            WaitForThreadpoolTimerCallbacks(timer, TRUE);
+            CloseThreadpoolTimer(timer);
+        }
         if (handle == INVALID_HANDLE_VALUE)
             return;
         // The buffer stays the system's until the read it was given is over.
@@ -73,21 +80,28 @@ struct Folder {
                                         FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
         return reading;
     }
-    // Waits for the timer's call to end if it is under way, so that it never
-    // outlives the folder.
-    void end_rest() {
-        if (rest != nullptr)
-            DeleteTimerQueueTimer(nullptr, rest, INVALID_HANDLE_VALUE);
-        rest = nullptr;
-        rested = false;
-    }
     // False when no timer could be had; the caller reads again at once.
-    bool start_rest() {
+    bool rest() {
+        if (timer == nullptr)
+            timer = CreateThreadpoolTimer(&Folder::timer_ran, this, nullptr);
+        if (timer == nullptr)
+            return false;
         rested = false;
-        return CreateTimerQueueTimer(&rest, nullptr, &Folder::rest_over, this, kRestMs, 0,
-                                     WT_EXECUTEONLYONCE) != FALSE;
+        resting = true;
+        // Relative, in units of 100 ns.
+        ULARGE_INTEGER due;
+        due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(kRestMs) * 10000);
+        FILETIME when{due.LowPart, due.HighPart};
+        SetThreadpoolTimer(timer, &when, 0, 0);
+        return true;
     }
-    static void CALLBACK rest_over(void* context, BOOLEAN) {
+    bool rest_is_over() {
+        if (!resting || !rested)
+            return false;
+        resting = false;
+        return true;
+    }
+    static void CALLBACK timer_ran(PTP_CALLBACK_INSTANCE, void* context, PTP_TIMER) {
         auto* folder = static_cast<Folder*>(context);
         folder->rested = true;
         SetEvent(folder->overlapped.hEvent);
@@ -161,8 +175,7 @@ bool FileChanges::TakeChanges() {
     for (auto& [path, folder] : system_->folders) {
         if (!folder->reading) {
             // A folder that went stays unread; one that rested reads again.
-            if (folder->rest != nullptr && folder->rested) {
-                folder->end_rest();
+            if (folder->rest_is_over()) {
                 if (!folder->read())
                     changed = true;
             }
@@ -192,7 +205,7 @@ bool FileChanges::TakeChanges() {
         changed = changed || told;
         // A watched file that changed may well change again soon, and its
         // quiet time is counted from what is heard: read on at once.
-        if (told || !folder->start_rest()) {
+        if (told || !folder->rest()) {
             if (!folder->read())
                 changed = true;
         }
