@@ -13,7 +13,7 @@
 # in the folder whatever the viewer does: that part is Wine's. The viewer's
 # part is what its own process spends, the scheduler's count from
 # /proc/PID/task/*/schedstat in nanoseconds (under Wine the Windows program
-# is that Linux process).
+# is that Linux process), read as the spell goes.
 #
 #   bench/watch/windows.sh
 #   SECONDS_EACH=5   the length of each spell
@@ -68,33 +68,54 @@ done
 cp "$root/examples/demo.cg" "$work/pic.cg"
 cp "$root/examples/demo.cl" "$work/pic.cl"
 
-# CPU nanoseconds of every thread of a process so far, and its context switches.
-usage() { # PID
-  local ns=0 switches=0 task run v n
+# CPU nanoseconds of every thread of a process so far, and its context
+# switches, a line a thread.
+threads() { # PID
+  local task run v n switches
   for task in /proc/"$1"/task/*; do
-    read -r run _ <"$task/schedstat" || continue
-    ns=$((ns + run))
+    read -r run _ <"$task/schedstat" 2>/dev/null || continue
+    switches=0
     while read -r v n; do
       case $v in voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) switches=$((switches + n)) ;; esac
-    done <"$task/status"
+    done <"$task/status" 2>/dev/null || continue
+    echo "${task##*/} $run $switches"
   done
-  echo "$ns $switches"
 }
 
 # spell KIND: what one spell cost the viewer and wineserver, as
-# "ns switches server_ns".
+# "ns switches server_ns". Wine's thread pool ends idle threads, and with
+# them their counts: each thread is read every 50 ms, and what it spent
+# from its first reading (or from its start, when it began in the spell) to
+# its last is added up, so that a thread that ends loses at most its last
+# 50 ms.
 spell() {
-  local -a before after server_before server_after
-  read -ra before <<<"$(usage "$viewer_pid")"
-  read -ra server_before <<<"$(usage "$server_pid")"
+  local -A first_ns first_sw last_ns last_sw
+  local tid run sw pid total_ns=0 total_sw=0 server_before server_after
+  while read -r tid run sw; do
+    first_ns[$tid]=$run first_sw[$tid]=$sw last_ns[$tid]=$run last_sw[$tid]=$sw
+  done < <(threads "$viewer_pid")
+  read -r server_before < <(threads "$server_pid" | awk '{n += $2} END {print n + 0}')
   case $1 in
-  idle) sleep "$spell" ;;
-  log) "$append" "$work/other.log" 1000 "$spell" >/dev/null ;;
-  flat) "$append" "$work/other.log" 0 "$spell" >/dev/null ;;
+  idle) sleep "$spell" & ;;
+  log) "$append" "$work/other.log" 1000 "$spell" >/dev/null & ;;
+  flat) "$append" "$work/other.log" 0 "$spell" >/dev/null & ;;
   esac
-  read -ra after <<<"$(usage "$viewer_pid")"
-  read -ra server_after <<<"$(usage "$server_pid")"
-  echo "$((after[0] - before[0])) $((after[1] - before[1])) $((server_after[0] - server_before[0]))"
+  pid=$!
+  while :; do
+    while read -r tid run sw; do
+      [ -n "${first_ns[$tid]+x}" ] || first_ns[$tid]=0 first_sw[$tid]=0
+      last_ns[$tid]=$run last_sw[$tid]=$sw
+    done < <(threads "$viewer_pid")
+    alive "$pid" || break
+    sleep 0.05
+  done
+  wait "$pid"
+  read -r server_after < <(threads "$server_pid" | awk '{n += $2} END {print n + 0}')
+  for tid in "${!first_ns[@]}"; do
+    total_ns=$((total_ns + last_ns[$tid] - first_ns[$tid]))
+    total_sw=$((total_sw + last_sw[$tid] - first_sw[$tid]))
+  done
+  echo "$total_ns $total_sw $((server_after - server_before))"
 }
 
 status=0
