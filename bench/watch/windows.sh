@@ -24,7 +24,14 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-read -ra exes <<<"${EXES:-$(ls "$root"/build-windows-*/app/vavava.exe 2>/dev/null | tr '\n' ' ')}"
+if [ -n "${EXES:-}" ]; then
+  read -ra exes <<<"$EXES"
+else
+  exes=()
+  for exe in "$root"/build-windows-*/app/vavava.exe; do
+    [ -f "$exe" ] && exes+=("$exe")
+  done
+fi
 append=${APPEND:-$root/build-bench/bench/watch_append}
 spell=${SECONDS_EACH:-5}
 runs=${RUNS:-3}
@@ -94,7 +101,7 @@ spell() {
   while read -r tid run sw; do
     first_ns[$tid]=$run first_sw[$tid]=$sw last_ns[$tid]=$run last_sw[$tid]=$sw
   done < <(threads "$viewer_pid")
-  read -r server_before < <(threads "$server_pid" | awk '{n += $2} END {print n + 0}')
+  read -r server_before < <(threads "$server_pid" | awk '{n += $2} END {printf "%.0f\n", n}')
   case $1 in
   idle) sleep "$spell" & ;;
   log) "$append" "$work/other.log" 1000 "$spell" >/dev/null & ;;
@@ -110,7 +117,7 @@ spell() {
     sleep 0.05
   done
   wait "$pid"
-  read -r server_after < <(threads "$server_pid" | awk '{n += $2} END {print n + 0}')
+  read -r server_after < <(threads "$server_pid" | awk '{n += $2} END {printf "%.0f\n", n}')
   for tid in "${!first_ns[@]}"; do
     total_ns=$((total_ns + last_ns[$tid] - first_ns[$tid]))
     total_sw=$((total_sw + last_sw[$tid] - first_sw[$tid]))
