@@ -47,13 +47,17 @@ fi
 # shellcheck source-path=SCRIPTDIR source=../../tests/e2e/e2e_lib.sh
 source "$root/tests/e2e/e2e_lib.sh"
 e2e_begin ttff-windows vavava-ttff-windows ""
-e2e_stop() { WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; }
+e2e_stop() {
+  WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  # The prefix is large and tells nothing: only the rest is kept on a miss.
+  rm -rf "$WINEPREFIX"
+}
 start_xvfb 740 1280x1024
 private_session
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDLLOVERRIDES=winemenubuilder.exe=d WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
-wineserver -p
+wineserver -p >"$work/wineserver.log" 2>&1
 
 if [ ! -f "$pair" ]; then
   echo "ttff-windows: $pair not found; using a generated test pair"

@@ -53,6 +53,8 @@ e2e_begin watch-windows vavava-watch-windows ""
 e2e_stop() {
   reap -KILL "$viewer_pid"
   WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  # The prefix is large and tells nothing: only the rest is kept on a miss.
+  rm -rf "$WINEPREFIX"
 }
 
 start_xvfb 720
@@ -62,7 +64,7 @@ wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 # wineserver stays for the whole run, so that its CPU time can be read; it
 # runs in a folder named after the prefix's device and inode.
-wineserver -p
+wineserver -p >"$work/wineserver.log" 2>&1
 prefix_id="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
 server_pid=
 for pid in $(pgrep -x wineserver64 || true; pgrep -x wineserver || true); do
