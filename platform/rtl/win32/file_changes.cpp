@@ -106,6 +106,54 @@ struct Folder {
         folder->rested = true;
         SetEvent(folder->overlapped.hEvent);
     }
+    // What the folder has to tell now: true when a watched name changed, the
+    // system lost count, or the folder went. A read asked for again may end
+    // at once with what was kept while the folder rested: that is taken at
+    // once too, a few times at most.
+    bool take() {
+        if (!reading) {
+            // A folder that went stays unread; one that rested reads again.
+            if (!rest_is_over())
+                return false;
+            if (!read())
+                return true;
+        }
+        bool changed = false;
+        for (int round = 0; round < 4 && reading; ++round) {
+            DWORD bytes = 0;
+            if (!GetOverlappedResult(handle, &overlapped, &bytes, FALSE)) {
+                if (GetLastError() == ERROR_IO_INCOMPLETE)
+                    return changed;
+                reading = false; // the folder went, or its watch did
+                return true;
+            }
+            reading = false;
+            // No bytes: more happened than the buffer holds, and any of it
+            // may have been a watched name.
+            const bool told = bytes == 0 || tells_watched(bytes);
+            changed = changed || told;
+            // A watched file that changed may well change again soon, and
+            // its quiet time is counted from what is heard: read on at once.
+            if (!told && rest())
+                return changed;
+            if (!read())
+                return true;
+        }
+        return changed;
+    }
+    // Whether a read has ended, or a rest, that no take has seen.
+    bool due() const { return reading ? HasOverlappedIoCompleted(&overlapped) : resting && rested; }
+    bool tells_watched(DWORD bytes) const {
+        for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+            const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer.data() + at);
+            if (watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
+                return true;
+            if (info->NextEntryOffset == 0)
+                break;
+            at += info->NextEntryOffset;
+        }
+        return false;
+    }
     bool watches(const wchar_t* name, std::size_t length) const {
         for (const std::wstring& watched : names)
             if (CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
@@ -168,48 +216,18 @@ void FileChanges::Watch(const std::vector<std::string>& paths) {
 bool FileChanges::TakeChanges() {
     if (system_->event == nullptr)
         return false;
-    // Reset first: a read that ends after its folder was looked at sets the
-    // event again.
-    ResetEvent(system_->event);
     bool changed = false;
-    for (auto& [path, folder] : system_->folders) {
-        if (!folder->reading) {
-            // A folder that went stays unread; one that rested reads again.
-            if (folder->rest_is_over()) {
-                if (!folder->read())
-                    changed = true;
-            }
-            continue;
+    for (auto& [path, folder] : system_->folders)
+        changed = folder->take() || changed;
+    // Reset last, then set again for whatever has ended meanwhile: a read
+    // asked for again above may already be over, and waking for one that
+    // was taken would cost as much as the read itself.
+    ResetEvent(system_->event);
+    for (auto& [path, folder] : system_->folders)
+        if (folder->due()) {
+            SetEvent(system_->event);
+            break;
         }
-        DWORD bytes = 0;
-        if (!GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE)) {
-            if (GetLastError() == ERROR_IO_INCOMPLETE)
-                continue;
-            folder->reading = false; // the folder went, or its watch did
-            changed = true;
-            continue;
-        }
-        folder->reading = false;
-        // No bytes: more happened than the buffer holds, and any of it may
-        // have been a watched name.
-        bool told = bytes == 0;
-        for (DWORD at = 0; bytes != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
-            const auto* info =
-                reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder->buffer.data() + at);
-            if (folder->watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
-                told = true;
-            if (info->NextEntryOffset == 0)
-                break;
-            at += info->NextEntryOffset;
-        }
-        changed = changed || told;
-        // A watched file that changed may well change again soon, and its
-        // quiet time is counted from what is heard: read on at once.
-        if (told || !folder->rest()) {
-            if (!folder->read())
-                changed = true;
-        }
-    }
     return changed;
 }
 
