@@ -1,5 +1,7 @@
 #include "image/pair_listing.h"
 
+#include "rtl/natural_order.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +43,13 @@ std::uint64_t hash_bytes(const char* bytes, std::size_t size) {
 constexpr std::size_t kAhead = 16;
 
 } // namespace
+
+std::vector<std::string_view> PairListing::NamesInShownOrder() const {
+    std::vector<std::string_view> names = names_;
+    std::sort(names.begin(), names.end(),
+              [](std::string_view a, std::string_view b) { return host::NaturalLess(a, b); });
+    return names;
+}
 
 std::optional<PairListing> PairListing::Read(const std::string& folder, std::string_view first,
                                              std::string_view second) {

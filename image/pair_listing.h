@@ -28,6 +28,9 @@ public:
     // "a.cg" beside "a.CG" is named once, as "a.cg", and "A.CG" alone as
     // itself. In no particular order.
     const std::vector<std::string_view>& Names() const { return names_; }
+    // The same names in the order a file manager shows them, the order
+    // stepping goes through them in.
+    std::vector<std::string_view> NamesInShownOrder() const;
     // The file PairFileResolver finds for name, a base with one of the two
     // extensions as given: name itself, or its one case variant.
     std::optional<std::string_view> Resolve(std::string_view name) const;

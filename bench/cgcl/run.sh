@@ -45,14 +45,8 @@ convert=/usr/bin/convert compare=/usr/bin/compare
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-now() { date +%s%N; }
-# milliseconds from a now() to the present
-ms_since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.1f\n", (b - a) / 1e6}'; }
-median() {
-  sort -g | awk '{v[NR] = $1} END {if (!NR) {print "-"; exit} print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
-}
-# a / b
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# shellcheck source=bench/cgcl/timing.sh
+. "$here/timing.sh"
 bytes_in() { find "$1" -name '*.png' -printf '%s\n' | awk '{s += $1} END {print s + 0}'; }
 
 # --- pictures (untimed) ------------------------------------------------------

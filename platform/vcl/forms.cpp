@@ -4,6 +4,7 @@
 #include "win/shell_host.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -15,16 +16,11 @@ host::ExceptionSink& exception_sink() {
     return sink;
 }
 
-// An Exception that leaves an event handler is shown and the loop goes on;
-// any other exception ends the process, as an uncaught one would.
 template <class F> void event_boundary(F&& handler) {
     try {
         handler();
-    } catch (Exception& e) {
-        if (Application != nullptr)
-            Application->ShowException(&e);
     } catch (...) {
-        std::terminate();
+        host::HandleEscapedException();
     }
 }
 
@@ -421,6 +417,17 @@ void TApplication::ShowException(Exception* E) {
 namespace host {
 
 void SetExceptionSink(ExceptionSink sink) { exception_sink() = std::move(sink); }
+
+void HandleEscapedException() noexcept {
+    try {
+        throw;
+    } catch (Exception& e) {
+        if (Application != nullptr)
+            Application->ShowException(&e);
+    } catch (...) {
+        std::terminate();
+    }
+}
 
 void InitApplication(std::unique_ptr<Toolkit> chosen) {
     if (chosen != nullptr)

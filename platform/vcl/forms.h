@@ -215,6 +215,12 @@ namespace host {
 using ExceptionSink = std::function<void(const AnsiString& title, const AnsiString& message)>;
 void SetExceptionSink(ExceptionSink sink);
 
+// For a catch (...) around an event handler, or a window's own handling of a
+// message: an Exception is shown as ShowException shows it and the caller
+// goes on; any other exception ends the process, as an uncaught one would.
+// Nothing leaves it, so no exception unwinds through the system's frames.
+void HandleEscapedException() noexcept;
+
 // Installs the toolkit and creates the global Application. DoneApplication
 // frees the Application and everything it owns, then the toolkit.
 void InitApplication(std::unique_ptr<Toolkit> toolkit);

@@ -1,6 +1,9 @@
 // The toolkit on plain Win32: the message loop with its idle calls and file
 // watches, message boxes, the common Open dialog, the clipboard and the
-// system colours.
+// system colours. While a modal loop of the system's runs (a menu tracked,
+// the window moved or sized, a message box or the dialog), it is that loop
+// that finds the queue empty, and it knows nothing of ours: a timer of the
+// toolkit's own window then does what our loop does when nothing waits.
 #include "win32/win32_toolkit.h"
 
 #include "rtl/file_changes.h"
@@ -58,13 +61,24 @@ std::string dialog_filter(const std::vector<FileFilter>& filters) {
 
 class Win32IdleCall;
 class Win32FileWatch;
+class Win32Toolkit;
+
+// The toolkit of this process, for the form windows' reports of modal loops.
+Win32Toolkit* g_toolkit = nullptr;
+
+// How often the timer looks while a modal loop runs: well inside the quiet
+// time, so that changes are told about as soon as from our own loop.
+constexpr UINT kModalTickMilliseconds = 20;
+constexpr UINT_PTR kModalTimer = 1;
 
 class Win32Toolkit final : public Toolkit {
 public:
     ~Win32Toolkit() override {
         SetSystemColorResolver(nullptr);
-        if (clipboard_owner_ != nullptr)
-            DestroyWindow(clipboard_owner_);
+        if (g_toolkit == this)
+            g_toolkit = nullptr;
+        if (own_window_ != nullptr)
+            DestroyWindow(own_window_);
         if (icon_ != nullptr)
             DestroyIcon(icon_);
     }
@@ -75,11 +89,14 @@ public:
         started_ = true;
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         RegisterFormWindowClass(instance);
-        // A window of the toolkit's own owns what it puts on the clipboard:
-        // a clipboard opened for no window cannot be given data.
-        clipboard_owner_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                           instance, nullptr);
+        // A window of the toolkit's own owns what it puts on the clipboard
+        // (a clipboard opened for no window cannot be given data), and has
+        // the timer that serves modal loops: every modal loop dispatches
+        // what is sent to a window, where a thread's own timer may be lost.
+        own_window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      instance, nullptr);
         SetSystemColorResolver(win32_system_color);
+        g_toolkit = this;
     }
 
     void SetApplicationIcon(const IconImage& icon) override {
@@ -130,10 +147,12 @@ public:
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 if (message.message == WM_QUIT)
                     return;
-                if (TranslateFormShortcut(message))
-                    continue;
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
+                if (!TranslateFormShortcut(message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+                // Back in our loop, so any modal loop it started has ended.
+                end_modal();
             }
             // Nothing waits, a held key's repeats included: the idle calls'
             // turn, one at a time, each followed by what came meanwhile.
@@ -149,7 +168,11 @@ public:
 
     void ShowErrorBox(const AnsiString& title, const AnsiString& message) override {
         // Both are bytes in the system code page, as the ANSI call reads them.
+        const bool was_modal = modal_;
+        BeginModal();
         MessageBoxA(GetActiveWindow(), message.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+        if (!was_modal)
+            end_modal();
     }
 
     std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
@@ -172,7 +195,12 @@ public:
         const OpenFileNameCall get_open_file_name = open_file_name_call();
         if (get_open_file_name == nullptr)
             throw Exception("The Open dialog is not available");
-        if (get_open_file_name(&dialog) == 0)
+        const bool was_modal = modal_;
+        BeginModal();
+        const BOOL chosen = get_open_file_name(&dialog);
+        if (!was_modal)
+            end_modal();
+        if (chosen == 0)
             return std::nullopt;
         return std::string(name.data());
     }
@@ -203,7 +231,7 @@ public:
         for (std::size_t y = 0; y < height; ++y)
             std::memcpy(rows + (height - 1 - y) * row_bytes, image.Pixels() + y * width, row_bytes);
         GlobalUnlock(memory);
-        if (OpenClipboard(clipboard_owner_) == 0) {
+        if (OpenClipboard(own_window_) == 0) {
             GlobalFree(memory);
             throw Exception("The clipboard is in use by another program");
         }
@@ -220,11 +248,47 @@ public:
 
     std::unique_ptr<FileWatch> CreateFileWatch(std::function<void()> changed) override;
 
+    // A modal loop of the system's begins: until our loop has control again,
+    // the timer serves the idle calls and the file watches.
+    void BeginModal() {
+        if (modal_ || own_window_ == nullptr)
+            return;
+        modal_ = SetTimer(own_window_, kModalTimer, kModalTickMilliseconds, on_modal_tick) != 0;
+    }
+    // What our loop does when it finds nothing waiting, for as long as
+    // nothing does.
+    void ServeIdle() {
+        for (;;) {
+            // A timer's turn comes only when nothing else waits, so its
+            // own message does not count as waiting.
+            if (HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) != 0)
+                return;
+            if (run_one_idle_call())
+                continue;
+            take_file_changes();
+            if (!tell_one_file_watch())
+                return;
+        }
+    }
+
 private:
     friend class Win32IdleCall;
     friend class Win32FileWatch;
 
+    static void CALLBACK on_modal_tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (g_toolkit != nullptr)
+            g_toolkit->ServeIdle();
+    }
+    void end_modal() {
+        if (!modal_)
+            return;
+        KillTimer(own_window_, kModalTimer);
+        modal_ = false;
+    }
+
     bool run_one_idle_call();
+    // Takes what the system has told the watches, without waiting.
+    void take_file_changes();
     // Makes the call of one watch whose quiet time is over; false when none.
     bool tell_one_file_watch();
     // Until a message comes, a watch hears of a change, or the first quiet
@@ -232,7 +296,8 @@ private:
     void wait();
 
     bool started_ = false;
-    HWND clipboard_owner_ = nullptr;
+    bool modal_ = false;
+    HWND own_window_ = nullptr;
     HICON icon_ = nullptr;
     std::deque<Win32IdleCall*> idle_;
     std::vector<Win32FileWatch*> watches_;
@@ -315,6 +380,15 @@ bool Win32Toolkit::tell_one_file_watch() {
     return false;
 }
 
+void Win32Toolkit::take_file_changes() {
+    // A copy: a watch told of may end another.
+    const std::vector<Win32FileWatch*> watches = watches_;
+    for (Win32FileWatch* watch : watches)
+        if (HANDLE event = watch->changes_.Event();
+            event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+            watch->take();
+}
+
 void Win32Toolkit::wait() {
     std::vector<HANDLE> events;
     std::vector<Win32FileWatch*> owners;
@@ -344,5 +418,17 @@ void Win32Toolkit::wait() {
 } // namespace
 
 std::unique_ptr<Toolkit> CreateWin32Toolkit() { return std::make_unique<Win32Toolkit>(); }
+
+void ModalLoopEntered() {
+    if (g_toolkit != nullptr)
+        g_toolkit->BeginModal();
+}
+
+void ModalLoopIdle() {
+    if (g_toolkit == nullptr)
+        return;
+    g_toolkit->BeginModal();
+    g_toolkit->ServeIdle();
+}
 
 } // namespace host

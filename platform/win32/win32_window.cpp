@@ -1,8 +1,10 @@
 #include "win32/win32_window.h"
 
 #include "rtl/code_page.h"
+#include "vcl/forms.h"
 #include "vcl/menus.h"
 #include "win/shell.h"
+#include "win32/win32_toolkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +121,12 @@ public:
         auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self == nullptr)
             return DefWindowProcW(window, message, w, l);
-        // The form's own handlers keep their exceptions; one of the
-        // window's own (memory for a menu or a drop) is said, and the loop
-        // goes on.
+        // The form's own handlers keep their exceptions; none may unwind
+        // through the system's frames that called this procedure.
         try {
             return self->handle(window, message, w, l);
-        } catch (const std::exception& e) {
-            MessageBoxA(window, e.what(), nullptr, MB_OK | MB_ICONERROR);
+        } catch (...) {
+            HandleEscapedException();
             return 0;
         }
     }
@@ -275,6 +276,13 @@ private:
             return on_mouse_wheel(GET_WHEEL_DELTA_WPARAM(w));
         case WM_DROPFILES:
             return on_drop_files(reinterpret_cast<HDROP>(w));
+        case WM_ENTERMENULOOP:
+        case WM_ENTERSIZEMOVE:
+            ModalLoopEntered();
+            break;
+        case WM_ENTERIDLE:
+            ModalLoopIdle();
+            break;
         default:
             break;
         }

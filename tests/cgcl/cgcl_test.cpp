@@ -397,6 +397,7 @@ TEST_F(CgclTest, TheCommandLineFollowsConvention) {
         {{"import", "--help"}, 0, "between the two renames"},
         {{"info", "-h"}, 0, "JSON Lines"},
         {{"thumbnail", "--help"}, 0, "larger side"},
+        {{"sheet", "--help"}, 0, "one RGB PNG of every pair"},
         {{}, 2, "usage: cgcl COMMAND"},
         {{"-x"}, 2, "cgcl: unknown option -x (see 'cgcl --help')"},
         {{"convert"}, 2, "unknown command 'convert'"},

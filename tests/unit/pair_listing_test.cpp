@@ -104,6 +104,30 @@ TEST_F(PairListingTest, AFolderThatCannotBeReadHasNoListing) {
     EXPECT_FALSE(pair_format::PairListing::Read(dir / "file/", ".cg", ".cl"));
 }
 
+TEST_F(PairListingTest, ThePairsInShownOrderAreAsAFileManagerShowsThem) {
+    const struct {
+        std::vector<std::string> bases; // each a pair, written in this order
+        std::vector<std::string> order; // the pixel files' names, as shown
+    } cases[] = {
+        {{"pic10", "pic2", "pic1"}, {"pic1.cg", "pic2.cg", "pic10.cg"}},
+        {{"b", "A", "c"}, {"A.cg", "b.cg", "c.cg"}},             // letters without regard to case
+        {{"d1", "d01", "d001"}, {"d001.cg", "d01.cg", "d1.cg"}}, // equal numbers by bytes
+        {{"a10", "a2b"}, {"a2b.cg", "a10.cg"}}, // a number ends where its digits do
+    };
+    for (const auto& c : cases) {
+        const test::TempDir dir;
+        for (const std::string& base : c.bases) {
+            test::WriteFile(dir / (base + ".cg"), PixelFile());
+            test::WriteFile(dir / (base + ".cl"), ColourFile());
+        }
+        test::WriteFile(dir / "lone.cg", PixelFile()); // no pair, so not named
+        const auto pairs = pair_format::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+        ASSERT_TRUE(pairs);
+        const std::vector<std::string_view> shown = pairs->NamesInShownOrder();
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end()), c.order) << c.order[0];
+    }
+}
+
 TEST_F(PairListingTest, ManyNamesFormManyPairs) {
     // Enough names that the table grows and bases collide in their slots.
     const test::TempDir dir;

@@ -1,6 +1,7 @@
 // The run-time part on its Windows files, against the system itself: the
 // code page and its double-byte characters, paths, folder listings, file
 // status and stamps, the stream, the command line and the loader above them.
+#include "image/CorvaleColors.h"
 #include "image/CorvaleWzCgCl.h"
 #include "rtl/code_page.h"
 #include "rtl/file_changes.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "pair_writer.h"
@@ -247,9 +250,73 @@ TEST_F(Win32Files, TheWatchTellsOfWatchedNamesOnly) {
     EXPECT_TRUE(Woken(changes, 5000)) << "a watched file made";
     fs::rename(at("other"), at("a.cg"));
     EXPECT_TRUE(Woken(changes, 5000)) << "a watched file replaced by a rename";
+}
 
-    changes.Watch({at("missing\\a.cg")});
-    EXPECT_NE(changes.Trouble(), "");
+// A pair whose folder is not there yet, or goes and comes back, is waited
+// for in the nearest folder that is, and watched again once it is there.
+TEST_F(Win32Files, TheWatchWaitsForAFolderThatIsNotThere) {
+    host::FileChanges changes;
+    const std::string later = at("later");
+    const std::string sub = later + "\\sub";
+    changes.Watch({sub + "\\a.cg"});
+    EXPECT_EQ(changes.Trouble(), "");
+    pairfile::WriteBytes(at("other"), {1});
+    EXPECT_FALSE(Woken(changes, 500)) << "a file beside the folder awaited";
+    ASSERT_TRUE(CreateDirectoryA(later.c_str(), nullptr));
+    EXPECT_TRUE(Woken(changes, 5000)) << "the first folder on the way came";
+    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder came";
+    pairfile::WriteBytes(sub + "\\other", {1});
+    EXPECT_FALSE(Woken(changes, 500)) << "another file of the folder";
+    pairfile::WriteBytes(sub + "\\a.cg", {1});
+    EXPECT_TRUE(Woken(changes, 5000)) << "the file in the folder that came";
+
+    // The pair's folder renamed away and back.
+    fs::rename(sub, later + "\\away");
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder went";
+    pairfile::WriteBytes(later + "\\away\\a.cg", {2});
+    EXPECT_FALSE(Woken(changes, 500)) << "the file where the folder went";
+    fs::rename(later + "\\away", sub);
+    EXPECT_TRUE(Woken(changes, 5000)) << "the folder came back";
+    pairfile::WriteBytes(sub + "\\a.cg", {3});
+    EXPECT_TRUE(Woken(changes, 5000)) << "the file in the folder that came back";
+    EXPECT_EQ(changes.Trouble(), "");
+}
+
+// The palette objects the colours and the bitmaps make are the system's:
+// each is a live palette object while it is held, and none is after.
+TEST_F(Win32Files, PalettesAreRealGdiObjectsFreedOnce) {
+    const unsigned words[256] = {0x001F, 0x03E0};
+    pairfile::WritePair(
+        at("pic"), [](int x, int) { return x % 2; }, words);
+    HPALETTE colours = nullptr;
+    HPALETTE replaced = nullptr;
+    HPALETTE bitmap = nullptr;
+    {
+        CorvaleColors ramp(true);
+        replaced = ramp.hPalette;
+        EXPECT_EQ(GetObjectType(replaced), static_cast<DWORD>(OBJ_PAL));
+        std::istringstream in(std::string("\x7C\x00", 2), std::ios::binary);
+        in >> ramp;
+        colours = ramp.hPalette;
+        EXPECT_EQ(GetObjectType(colours), static_cast<DWORD>(OBJ_PAL));
+        EXPECT_NE(GetObjectType(replaced), static_cast<DWORD>(OBJ_PAL)) << "the old one is freed";
+        PALETTEENTRY first{};
+        ASSERT_EQ(GetPaletteEntries(colours, 0, 1, &first), 1u);
+        EXPECT_EQ(first.peBlue, 248);
+        EXPECT_EQ(first.peRed, 0);
+
+        const CorvaleWzCgCl pair{AnsiString(at("pic.cg"))};
+        ASSERT_TRUE(pair.IsValid()) << pair.WhyNotValid();
+        bitmap = pair.GetBitmap()->Palette();
+        EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_PAL));
+        EXPECT_EQ(GetObjectType(pair.GetPalette()), static_cast<DWORD>(OBJ_PAL));
+        PALETTEENTRY second{};
+        ASSERT_EQ(GetPaletteEntries(bitmap, 1, 1, &second), 1u);
+        EXPECT_EQ(second.peGreen, 248);
+    }
+    for (HPALETTE gone : {colours, bitmap})
+        EXPECT_NE(GetObjectType(gone), static_cast<DWORD>(OBJ_PAL));
 }
 
 // After a read that told only of other files the folder rests before it is
@@ -310,6 +377,57 @@ TEST_F(Win32Files, TheLoaderOpensAPairAndNothingThatIsNotOne) {
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(deep)).IsValid());
     // What the common dialog hands back for a name the code page cannot hold.
     EXPECT_FALSE(CorvaleWzCgCl(AnsiString(at("p?c.cg"))).IsValid());
+}
+
+// Files whose names the ANSI code page cannot hold: what the ANSI calls and
+// the common dialog give for them (the name with '?' in place, or a
+// best-fit look-alike) opens neither them nor the look-alike's files in
+// their place, whatever the code page.
+TEST_F(Win32Files, NamesTheCodePageCannotHoldOpenNothingElse) {
+    const unsigned others[256] = {0x7C00};
+    // U+0100 and U+0101 are in neither code page 1252 nor 932.
+    for (const wchar_t* wide : {L"pic\u0100", L"\u0101"}) {
+        const std::string folder = at("");
+        std::wstring base(folder.size(), L'\0');
+        base.resize(static_cast<std::size_t>(
+            MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()),
+                                base.data(), static_cast<int>(base.size()))));
+        base += wide;
+        for (const wchar_t* ext : {L".cg", L".cl"}) {
+            const HANDLE file = CreateFileW((base + ext).c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, 0, nullptr);
+            // Wine under a Japanese locale keeps names on the Linux side in
+            // a form that cannot hold these at all: nothing there to open.
+            if (file == INVALID_HANDLE_VALUE && GetACP() == 932)
+                GTEST_SKIP() << "the system cannot make such a name here";
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+            CloseHandle(file);
+        }
+        char ansi[MAX_PATH] = "";
+        BOOL lost = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, sizeof ansi, "?", &lost);
+        ASSERT_TRUE(lost) << "the code page holds the name";
+        char fitted[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, fitted, sizeof fitted, nullptr, nullptr);
+        // A pair of its own by a look-alike name: the best fit where the
+        // code page has one, else the name with '_' for what it cannot hold.
+        std::string look(fitted);
+        std::replace(look.begin(), look.end(), '?', '_');
+        pairfile::WritePair(
+            at(look), [](int, int) { return 0; }, others);
+        for (const std::string& name : {std::string(ansi) + ".cg", std::string(ansi) + ".cl"}) {
+            const CorvaleWzCgCl pair{AnsiString(at(name))};
+            EXPECT_FALSE(pair.IsValid()) << name;
+            EXPECT_EQ(host::StatusOf(at(name)).kind, host::FileStatus::Kind::Missing) << name;
+            EXPECT_FALSE(host::RegularFileStream(at(name).c_str()).is_open()) << name;
+        }
+        // The look-alike opens as itself, with its own colours.
+        const CorvaleWzCgCl alike{AnsiString(at(look + ".cg"))};
+        ASSERT_TRUE(alike.IsValid()) << look;
+        PALETTEENTRY first{};
+        ASSERT_EQ(GetPaletteEntries(alike.GetPalette(), 0, 1, &first), 1u);
+        EXPECT_EQ(first.peBlue, 248) << look;
+    }
 }
 
 TEST_F(Win32Files, InCodePage932APairInFoldersWithA5CTrailByteLoads) {

@@ -58,10 +58,17 @@ TEST_F(Win32Loop, TheWatchIsToldOnceAfterTheQuietTime) {
     EXPECT_GE(told[0] - written, static_cast<ULONGLONG>(host::kFileQuietMilliseconds));
 }
 
-TEST_F(Win32Loop, TheWatchSaysWhatItCannotWatch) {
-    const std::unique_ptr<host::FileWatch> watch = toolkit->CreateFileWatch([] {});
+TEST_F(Win32Loop, AWatchOnAMissingFolderWaitsForIt) {
+    bool told = false;
+    const std::unique_ptr<host::FileWatch> watch = toolkit->CreateFileWatch([&] { told = true; });
     watch->Watch({at("missing\\a.cg")});
-    EXPECT_NE(watch->Trouble(), "");
+    EXPECT_EQ(watch->Trouble(), "");
+    CreateDirectoryA(at("missing").c_str(), nullptr);
+    run(600);
+    told = false;
+    pairfile::WriteBytes(at("missing\\a.cg"), {1});
+    run(600);
+    EXPECT_TRUE(told);
 }
 
 } // namespace

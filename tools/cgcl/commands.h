@@ -10,6 +10,7 @@ namespace cgcl {
 int RunExport(std::span<const std::string> args);
 int RunImport(std::span<const std::string> args);
 int RunInfo(std::span<const std::string> args);
+int RunSheet(std::span<const std::string> args);
 int RunThumbnail(std::span<const std::string> args);
 
 } // namespace cgcl

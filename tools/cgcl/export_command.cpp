@@ -5,6 +5,7 @@
 #include "cgcl/export_plan.h"
 #include "cgcl/files.h"
 #include "cgcl/pairs.h"
+#include "cgcl/progress.h"
 #include "cgcl/worker_pool.h"
 
 #include "image/CorvaleWzCgCl.h"
@@ -12,16 +13,13 @@
 #include "rtl/folder_listing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace cgcl {
@@ -76,31 +74,6 @@ struct Result {
     bool done = false;
     bool failed = false;
     std::string message;
-};
-
-class Progress {
-public:
-    explicit Progress(std::size_t total)
-        : total_(total), shown_(total >= 50 && ::isatty(STDERR_FILENO)) {}
-    void Step(std::size_t done) {
-        if (!shown_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (done != total_ && now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        std::fprintf(stderr, "\rcgcl: exported %zu of %zu", done, total_);
-        std::fflush(stderr);
-    }
-    void Clear() {
-        if (shown_)
-            std::fputs("\r\033[K", stderr);
-    }
-
-private:
-    std::size_t total_;
-    bool shown_;
-    std::chrono::steady_clock::time_point last_{};
 };
 
 // Loads, encodes and writes a job's PNG under its temporary name; nothing,
@@ -160,7 +133,7 @@ bool run_plan(const ExportPlan& plan, int scale, bool force, unsigned threads) {
     std::vector<std::size_t> group_turn(plan.group_size.size(), 0);
     std::size_t printed = 0, finished = 0;
     WrittenNames written;
-    Progress progress(jobs.size());
+    Progress progress(jobs.size(), "exported");
     RunOnThreads(jobs.size(), threads, [&](std::size_t i) {
         const ExportJob& job = jobs[i];
         std::string message;

@@ -181,8 +181,13 @@ bool StagedFile::Write(const std::string& path, std::span<const unsigned char> b
         temporary_.clear();
         return false;
     }
-    if (!write_all(fd_, bytes)) {
-        error = system_error(errno != 0 ? errno : ENOSPC);
+    return Append(bytes, error);
+}
+
+bool StagedFile::Append(std::span<const unsigned char> bytes, std::string& error) {
+    errno = 0;
+    if (fd_ < 0 || !write_all(fd_, bytes)) {
+        error = fd_ < 0 ? "nothing was written" : system_error(errno != 0 ? errno : ENOSPC);
         return false;
     }
     return true;
@@ -270,7 +275,15 @@ bool StagedFile::Commit(bool replace, std::string& error) {
     return true;
 }
 
-std::string StagedFile::taken() const { return NotReplaceable(path_).value_or(kExists); }
+std::string StagedFile::taken() const { return Taken(path_, false).value_or(kExists); }
+
+std::optional<std::string> Taken(const std::string& path, bool replace) {
+    if (const auto problem = NotReplaceable(path))
+        return problem;
+    if (!replace && Exists(path))
+        return std::string(kExists);
+    return std::nullopt;
+}
 
 bool StagedFile::place_without_replacing() {
     const char* from = temporary_.c_str();

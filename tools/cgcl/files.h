@@ -24,6 +24,8 @@ public:
 
     // Writes bytes, all of them, to a new temporary file beside path.
     bool Write(const std::string& path, std::span<const unsigned char> bytes, std::string& error);
+    // Writes more bytes after those of Write, for a file made as it goes.
+    bool Append(std::span<const unsigned char> bytes, std::string& error);
     // Brings what was written to the disk, as a file that replaces another
     // must be before it takes the name; Commit then need not. For callers
     // that give names one at a time, so that the waits overlap.
@@ -61,6 +63,10 @@ private:
 
 // Whether anything, even a dangling link, has this name.
 bool Exists(const std::string& path);
+
+// Why a file cannot be written to path: with replace, that what is there is
+// no regular file; without, that anything is there. Nothing when it can be.
+std::optional<std::string> Taken(const std::string& path, bool replace);
 
 // Why what has this name must not be replaced: a folder, a link, a device, a
 // FIFO or a socket. Nothing for a regular file, or for nothing there.

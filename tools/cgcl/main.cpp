@@ -18,6 +18,7 @@ constexpr const char* kHelp = R"(usage: cgcl COMMAND [OPTION...] [ARGUMENT...]
   export     pairs to 8-bit indexed PNG, one pair, many, or whole folders
   import     a 176 x 80 PNG into a pair
   info       whether pairs are valid, and why not
+  sheet      one PNG of a folder's pairs side by side
   thumbnail  a PNG thumbnail of one pair, for file managers
 
 'cgcl COMMAND --help' tells more of each. Messages go to stderr; the exit
@@ -66,6 +67,8 @@ int run(const std::vector<std::string>& args) {
         return cgcl::RunImport(rest);
     if (command == "info")
         return cgcl::RunInfo(rest);
+    if (command == "sheet")
+        return cgcl::RunSheet(rest);
     if (command == "thumbnail")
         return cgcl::RunThumbnail(rest);
     return cgcl::UsageError("", "unknown command '" + command + "'");

@@ -119,6 +119,74 @@ std::optional<std::vector<unsigned char>> EncodePng(const IndexedImage& image, s
     return png;
 }
 
+struct RgbPngWriter::State {
+    Context ctx;
+    Sink sink;
+    std::string sink_error; // why the sink refused, once it has
+    std::uint32_t rows_left = 0;
+
+    static int write(spng_ctx*, void* user, void* bytes, std::size_t length) {
+        auto* state = static_cast<State*>(user);
+        const std::span<const unsigned char> span(static_cast<const unsigned char*>(bytes), length);
+        return state->sink(span, state->sink_error) ? 0 : SPNG_IO_ERROR;
+    }
+
+    std::string error_of(int code) const { return sink_error.empty() ? message(code) : sink_error; }
+};
+
+RgbPngWriter::RgbPngWriter() = default;
+RgbPngWriter::~RgbPngWriter() = default;
+
+bool RgbPngWriter::Start(std::uint32_t width, std::uint32_t height, Sink sink, std::string& error,
+                         int level) {
+    state_ = std::make_unique<State>();
+    state_->ctx.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (state_->ctx == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    state_->sink = std::move(sink);
+    state_->rows_left = height;
+    spng_ctx* ctx = state_->ctx.get();
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, level);
+    // Pictures of few colours repeat whole pixels, which deflate finds as
+    // they are and filters hide: unfiltered, a sheet of pairs is a quarter
+    // smaller and compressed in 40 % of the time.
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int rc = spng_set_png_stream(ctx, &State::write, state_.get());
+    if (rc == 0)
+        rc = spng_set_ihdr(ctx, &ihdr);
+    if (rc == 0)
+        rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (rc != 0) {
+        error = state_->error_of(rc);
+        return false;
+    }
+    return true;
+}
+
+bool RgbPngWriter::AddRow(std::span<const std::uint8_t> rgb, std::string& error) {
+    if (state_ == nullptr || state_->rows_left == 0) {
+        error = "no row is wanted";
+        return false;
+    }
+    // The last row finishes the file, and libspng says so with SPNG_EOI.
+    const int rc = spng_encode_row(state_->ctx.get(), rgb.data(), rgb.size());
+    --state_->rows_left;
+    if (rc != 0 && !(rc == SPNG_EOI && state_->rows_left == 0)) {
+        error = state_->error_of(rc);
+        state_->rows_left = 0;
+        return false;
+    }
+    return true;
+}
+
 std::optional<DecodedPng> DecodePng(std::span<const unsigned char> png, int width, int height,
                                     std::string& error) {
     static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

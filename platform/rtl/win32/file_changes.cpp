@@ -2,9 +2,10 @@
 // folder, for the names in it that are watched, so that writes to other
 // files of the folder are read and dropped here and never reach the viewer.
 // A name is compared as Windows compares names, case aside. One event is set
-// by every folder's read, for the backend's wait. A folder that goes (or
-// cannot be watched) counts as a change once and is not watched again until
-// the next Watch.
+// by every folder's read, for the backend's wait. A folder that is not there
+// is waited for in the nearest folder that is, for the name on the way to it;
+// when that name comes, or a watched folder goes, it is a change, and the
+// watches are made again for the files as they now lie.
 //
 // A read that told only of other files leaves its folder resting for a
 // moment before the next read is asked for: what happens meanwhile the
@@ -44,12 +45,20 @@ constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NA
 // enough that a write to a watched one among them is seen almost at once.
 constexpr DWORD kRestMs = 50;
 
+// What a folder's reports came to.
+struct Told {
+    bool changed = false; // a watched name, or lost count
+    bool rewatch = false; // the folders on the way are not as they were
+};
+
 // One folder the system reads changes of, into a buffer of its own.
 struct Folder {
     HANDLE handle = INVALID_HANDLE_VALUE;
     OVERLAPPED overlapped{};
     alignas(DWORD) std::array<unsigned char, 16384> buffer{};
     std::vector<std::wstring> names;
+    // Names of folders on the way to a watched file that were not there.
+    std::vector<std::wstring> awaited;
     bool reading = false;
     // Resting after a read that told of other files only, until the timer
     // has run out: one timer of the thread pool, set again for each rest.
@@ -76,8 +85,11 @@ struct Folder {
         CloseHandle(handle);
     }
     bool read() {
+        // Where only folders on the way are awaited, their names are all
+        // that can matter: writes to its files are not even reported.
+        const DWORD what = names.empty() ? FILE_NOTIFY_CHANGE_DIR_NAME : kWhat;
         reading = ReadDirectoryChangesW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        FALSE, kWhat, nullptr, &overlapped, nullptr) != FALSE;
+                                        FALSE, what, nullptr, &overlapped, nullptr) != FALSE;
         return reading;
     }
     // False when no timer could be had; the caller reads again at once.
@@ -106,62 +118,74 @@ struct Folder {
         folder->rested = true;
         SetEvent(folder->overlapped.hEvent);
     }
-    // What the folder has to tell now: true when a watched name changed, the
-    // system lost count, or the folder went. A read asked for again may end
-    // at once with what was kept while the folder rested: that is taken at
+    // What the folder has to tell now. A read asked for again may end at
+    // once with what was kept while the folder rested: that is taken at
     // once too, a few times at most.
-    bool take() {
+    Told take() {
+        Told told;
         if (!reading) {
             // A folder that went stays unread; one that rested reads again.
             if (!rest_is_over())
-                return false;
+                return told;
             if (!read())
-                return true;
+                return {true, true};
         }
-        bool changed = false;
         for (int round = 0; round < 4 && reading; ++round) {
             DWORD bytes = 0;
             if (!GetOverlappedResult(handle, &overlapped, &bytes, FALSE)) {
                 if (GetLastError() == ERROR_IO_INCOMPLETE)
-                    return changed;
+                    return told;
                 reading = false; // the folder went, or its watch did
-                return true;
+                return {true, true};
             }
             reading = false;
             // No bytes: more happened than the buffer holds, and any of it
             // may have been a watched name.
-            const bool told = bytes == 0 || tells_watched(bytes);
-            changed = changed || told;
+            const Told now = bytes == 0 ? Told{true, !awaited.empty()} : reports(bytes);
+            told.changed = told.changed || now.changed;
+            told.rewatch = told.rewatch || now.rewatch;
+            if (told.rewatch)
+                return told; // the folders are watched again, this one too
             // A watched file that changed may well change again soon, and
             // its quiet time is counted from what is heard: read on at once.
-            if (!told && rest())
-                return changed;
+            if (!now.changed && rest())
+                return told;
             if (!read())
-                return true;
+                return {true, true};
         }
-        return changed;
+        return told;
     }
     // Whether a read has ended, or a rest, that no take has seen.
     bool due() const { return reading ? HasOverlappedIoCompleted(&overlapped) : resting && rested; }
-    bool tells_watched(DWORD bytes) const {
+    Told reports(DWORD bytes) const {
+        Told told;
         for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
             const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer.data() + at);
-            if (watches(info->FileName, info->FileNameLength / sizeof(wchar_t)))
-                return true;
+            const std::size_t length = info->FileNameLength / sizeof(wchar_t);
+            if (among(names, info->FileName, length))
+                told.changed = true;
+            if (among(awaited, info->FileName, length))
+                told = {true, true};
             if (info->NextEntryOffset == 0)
                 break;
             at += info->NextEntryOffset;
         }
-        return false;
+        return told;
     }
-    bool watches(const wchar_t* name, std::size_t length) const {
-        for (const std::wstring& watched : names)
+    static bool among(const std::vector<std::wstring>& list, const wchar_t* name,
+                      std::size_t length) {
+        for (const std::wstring& watched : list)
             if (CompareStringOrdinal(watched.data(), static_cast<int>(watched.size()), name,
                                      static_cast<int>(length), TRUE) == CSTR_EQUAL)
                 return true;
         return false;
     }
 };
+
+bool is_folder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 } // namespace
 
@@ -196,29 +220,57 @@ void FileChanges::Watch(const std::vector<std::string>& paths) {
         return;
     }
     ResetEvent(system_->event);
-    for (const std::string& path : paths) {
-        const std::string folder(FolderToOpen(path));
+    const auto folder_of = [this](const std::string& folder) -> Folder& {
         auto& watched = system_->folders[folder];
         if (watched == nullptr) {
             watched = std::make_unique<Folder>();
             watched->overlapped.hEvent = system_->event;
-            watched->handle = CreateFileA(
-                folder.c_str(), FILE_LIST_DIRECTORY,
-                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-            if (watched->handle == INVALID_HANDLE_VALUE || !watched->read())
-                trouble_ = "cannot watch the folder " + folder;
         }
-        watched->names.push_back(wide_of(NamePart(path)));
+        return *watched;
+    };
+    for (const std::string& path : paths) {
+        std::string folder(FolderToOpen(path));
+        std::string name(NamePart(path));
+        bool on_the_way = false;
+        while (!is_folder(folder)) {
+            std::string up(FolderToOpen(folder));
+            if (up == folder)
+                break;
+            name = NamePart(folder);
+            folder = std::move(up);
+            on_the_way = true;
+        }
+        (on_the_way ? folder_of(folder).awaited : folder_of(folder).names).push_back(wide_of(name));
+        // The folder's own name in its parent: a handle on a folder follows
+        // it when it is renamed away, and hears nothing when it is removed.
+        if (!on_the_way)
+            if (std::string up(FolderToOpen(folder)); up != folder && is_folder(up))
+                folder_of(up).awaited.push_back(wide_of(NamePart(folder)));
+    }
+    for (auto& [folder, watched] : system_->folders) {
+        watched->handle =
+            CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        if (watched->handle == INVALID_HANDLE_VALUE || !watched->read())
+            trouble_ = "cannot watch the folder " + folder;
     }
 }
 
 bool FileChanges::TakeChanges() {
     if (system_->event == nullptr)
         return false;
-    bool changed = false;
-    for (auto& [path, folder] : system_->folders)
-        changed = folder->take() || changed;
+    Told told;
+    for (auto& [path, folder] : system_->folders) {
+        const Told now = folder->take();
+        told.changed = told.changed || now.changed;
+        told.rewatch = told.rewatch || now.rewatch;
+    }
+    if (told.rewatch) {
+        const std::vector<std::string> paths = paths_;
+        Watch(paths);
+        return true;
+    }
     // Reset last, then set again for whatever has ended meanwhile: a read
     // asked for again above may already be over, and waking for one that
     // was taken would cost as much as the read itself.
@@ -228,7 +280,7 @@ bool FileChanges::TakeChanges() {
             SetEvent(system_->event);
             break;
         }
-    return changed;
+    return told.changed;
 }
 
 } // namespace host
