@@ -82,11 +82,11 @@ cp "$root/examples/demo.cl" "$work/pic.cl"
 threads() { # PID
   local task run v n switches
   for task in /proc/"$1"/task/*; do
-    read -r run _ <"$task/schedstat" 2>/dev/null || continue
+    read -r run _ 2>/dev/null <"$task/schedstat" || continue
     switches=0
     while read -r v n; do
       case $v in voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) switches=$((switches + n)) ;; esac
-    done <"$task/status" 2>/dev/null || continue
+    done 2>/dev/null <"$task/status" || continue
     echo "${task##*/} $run $switches"
   done
 }
