@@ -29,6 +29,23 @@ std::uint32_t win32_system_color(int index) {
            static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
 }
 
+// The common dialogs' DLL, and the printing ones it brings with it, are
+// loaded when the Open dialog is first asked for: linked in, Windows would
+// load them before the first frame, which they would delay by a fifth.
+// Only from the system's folder, so that no file beside the program stands
+// in for it.
+using OpenFileNameCall = BOOL(WINAPI*)(LPOPENFILENAMEA);
+OpenFileNameCall open_file_name_call() {
+    static const auto call = [] {
+        const HMODULE dll = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const FARPROC proc = dll != nullptr ? GetProcAddress(dll, "GetOpenFileNameA") : nullptr;
+        // Through void(*)(), the one pointer type a function pointer converts
+        // to and from without a warning.
+        return reinterpret_cast<OpenFileNameCall>(reinterpret_cast<void (*)()>(proc));
+    }();
+    return call;
+}
+
 // The dialog's filter: each label and its patterns, joined by ';', ended by
 // a zero byte each, and the list by one more.
 std::string dialog_filter(const std::vector<FileFilter>& filters) {
@@ -180,9 +197,12 @@ public:
         // Neither the file nor its folder has to exist, and the current
         // folder stays, so that relative names keep meaning what they meant.
         dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+        const OpenFileNameCall get_open_file_name = open_file_name_call();
+        if (get_open_file_name == nullptr)
+            throw Exception("The Open dialog is not available");
         const bool was_modal = modal_;
         BeginModal();
-        const BOOL chosen = GetOpenFileNameA(&dialog);
+        const BOOL chosen = get_open_file_name(&dialog);
         if (!was_modal)
             end_modal();
         if (chosen == 0)

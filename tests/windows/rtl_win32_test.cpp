@@ -319,6 +319,41 @@ TEST_F(Win32Files, PalettesAreRealGdiObjectsFreedOnce) {
         EXPECT_NE(GetObjectType(gone), static_cast<DWORD>(OBJ_PAL));
 }
 
+// After a read that told only of other files the folder rests before it is
+// read again; whatever happens to a watched file meanwhile is still told.
+TEST_F(Win32Files, TheWatchTellsWhatHappensWhileItRests) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& watched, const std::string& scratch);
+    };
+    const Case cases[] = {
+        {"a watched file written",
+         [](const std::string& watched, const std::string&) {
+             pairfile::WriteBytes(watched, {4, 5});
+         }},
+        {"a watched file replaced by a rename",
+         [](const std::string& watched, const std::string& scratch) {
+             pairfile::WriteBytes(scratch, {6});
+             fs::rename(scratch, watched);
+         }},
+        {"a watched file removed",
+         [](const std::string& watched, const std::string&) { fs::remove(watched); }},
+    };
+    for (const Case& c : cases) {
+        pairfile::WriteBytes(at("a.cg"), {1});
+        pairfile::WriteBytes(at("other"), {1});
+        host::FileChanges changes;
+        changes.Watch({at("a.cg")});
+        ASSERT_EQ(changes.Trouble(), "") << c.what;
+        pairfile::WriteBytes(at("other"), {2, 3});
+        ASSERT_EQ(WaitForSingleObject(changes.Event(), 5000), WAIT_OBJECT_0) << c.what;
+        // Told of the other file only: the folder rests now.
+        EXPECT_FALSE(changes.TakeChanges()) << c.what;
+        c.change(at("a.cg"), at("new"));
+        EXPECT_TRUE(Woken(changes, 5000)) << c.what;
+    }
+}
+
 TEST(Win32CommandLine, ParamStrIsThisProcesssCommandLine) {
     host::TakeSystemCommandLine();
     EXPECT_EQ(ParamCount(), static_cast<int>(host::SplitCommandLine(GetCommandLineA()).size()) - 1);
