@@ -14,14 +14,25 @@
 
 namespace test {
 
-inline void ExpectBytesDecideAsShownTextDoes(std::span<const std::string> alphabet) {
-    std::mt19937 random(21);
-    const auto name = [&] {
+// Names of up to five pieces of the alphabet, drawn from the seed.
+class RandomNames {
+public:
+    RandomNames(std::span<const std::string> alphabet, unsigned seed)
+        : alphabet_(alphabet), random_(seed) {}
+    std::string operator()() {
         std::string s;
-        for (std::size_t n = random() % 6; n > 0; --n)
-            s += alphabet[random() % alphabet.size()];
+        for (std::size_t n = random_() % 6; n > 0; --n)
+            s += alphabet_[random_() % alphabet_.size()];
         return s;
-    };
+    }
+
+private:
+    std::span<const std::string> alphabet_;
+    std::mt19937 random_;
+};
+
+inline void ExpectBytesDecideAsShownTextDoes(std::span<const std::string> alphabet) {
+    RandomNames name(alphabet, 21);
     for (int i = 0; i < 20000; ++i) {
         const std::string a = name(), b = name();
         ASSERT_EQ(host::NaturalLess(a, b),

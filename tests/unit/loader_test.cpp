@@ -37,6 +37,15 @@ std::vector<unsigned char> ColourFile(std::size_t words = 256) {
     return pairfile::ColourBytes(entries);
 }
 
+// x.cg and x.cl in dir, of those sizes; a size of -1 leaves that file out.
+AnsiString PairOfSizes(const test::TempDir& dir, int colour_words, int pixel_bytes) {
+    if (colour_words >= 0)
+        test::WriteFile(dir / "x.cl", ColourFile(static_cast<std::size_t>(colour_words)));
+    if (pixel_bytes >= 0)
+        test::WriteFile(dir / "x.cg", PixelFile(static_cast<std::size_t>(pixel_bytes)));
+    return AnsiString(dir / "x.cg");
+}
+
 std::array<PALETTEENTRY, 256> BitmapPalette(const CorvaleWzCgCl& picture) {
     std::array<PALETTEENTRY, 256> entries{};
     EXPECT_EQ(GetPaletteEntries(picture.GetBitmap()->Palette(), 0, 256, entries.data()), 256u);
@@ -129,12 +138,7 @@ TEST_F(LoaderTest, BrokenPairsAreInvalidButLoadingGoesOn) {
     };
     for (const Case& c : cases) {
         test::TempDir case_dir;
-        if (c.colour_words >= 0)
-            test::WriteFile(case_dir / "x.cl",
-                            ColourFile(static_cast<std::size_t>(c.colour_words)));
-        if (c.pixel_bytes >= 0)
-            test::WriteFile(case_dir / "x.cg", PixelFile(static_cast<std::size_t>(c.pixel_bytes)));
-        CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
+        CorvaleWzCgCl picture(PairOfSizes(case_dir, c.colour_words, c.pixel_bytes));
         EXPECT_EQ(picture.IsValid(), c.valid) << c.name;
         const TBitmap* bitmap = picture.GetBitmap();
         EXPECT_EQ(bitmap->Width(), c.pixels_read ? kWidth : 0) << c.name;
@@ -165,12 +169,7 @@ TEST_F(LoaderTest, ABrokenPairHasAShortReasonToo) {
     };
     for (const auto& c : cases) {
         test::TempDir case_dir;
-        if (c.colour_words >= 0)
-            test::WriteFile(case_dir / "x.cl",
-                            ColourFile(static_cast<std::size_t>(c.colour_words)));
-        if (c.pixel_bytes >= 0)
-            test::WriteFile(case_dir / "x.cg", PixelFile(static_cast<std::size_t>(c.pixel_bytes)));
-        CorvaleWzCgCl picture(AnsiString(case_dir / "x.cg"));
+        CorvaleWzCgCl picture(PairOfSizes(case_dir, c.colour_words, c.pixel_bytes));
         EXPECT_EQ(picture.ShortReason(), c.reason) << c.name;
     }
 }

@@ -71,13 +71,7 @@ TEST(NaturalOrder, SortKeysCompareAsTheNamesDo) {
     const std::vector<std::string> alphabet = {"a", "B",  "b",   "0", "00",         "1",
                                                "9", "10", "007", "-", "_",          ".",
                                                "z", "Z",  "~",   " ", "12345678901"};
-    std::mt19937 random(7);
-    const auto name = [&] {
-        std::string s;
-        for (std::size_t n = random() % 6; n > 0; --n)
-            s += alphabet[random() % alphabet.size()];
-        return s;
-    };
+    test::RandomNames name(alphabet, 7);
     for (int i = 0; i < 20000; ++i) {
         const std::string a = name(), b = name();
         const auto ka = host::NaturalSortKey(a), kb = host::NaturalSortKey(b);
