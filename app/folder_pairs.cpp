@@ -16,7 +16,7 @@ const pair_format::PairListing* FolderPairs::Read(const std::string& folder) {
         return nullptr;
     folder_ = folder;
     stamp_ = *stamp;
-    settled_ = now - stamp_.modified >= 2000000000LL;
+    settled_ = now - stamp_.modified >= host::kSettledNanoseconds;
     return &*pairs_;
 }
 

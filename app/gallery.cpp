@@ -111,6 +111,7 @@ void Gallery::Hide() {
     decode_when_idle_.reset();
     watch_.reset();
     watched_.clear();
+    watched_first_ = watched_end_ = 0;
     form_.VertScrollBar->SetRange(0);
     form_.SetDevicePixelSurface(false);
     if (!form_.FullScreen() && client_before_.width > 0 && client_before_.height > 0 &&
@@ -124,6 +125,7 @@ void Gallery::ReadFolder() {
     names_.clear();
     cache_.Clear();
     wanted_.clear();
+    watched_first_ = watched_end_ = 0;
     pairs_.Forget();
     if (const pair_format::PairListing* pairs = pairs_.Read(folder_.empty() ? "./" : folder_)) {
         // The order stepping goes in, by sort keys where names have them,
@@ -363,9 +365,21 @@ const CorvaleWzCgCl* Gallery::load(int index) {
     const AnsiString path(folder_ + name);
     const pair_format::PairListing* pairs = pairs_.Last();
     const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
+    // Stamped first: a write while it is read leaves other stamps.
+    const gallery::TileStamps stamps = stamps_of(index);
     auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
                          : std::make_unique<CorvaleWzCgCl>(path);
-    return cache_.Put(name, std::move(picture));
+    return cache_.Put(name, std::move(picture), stamps);
+}
+
+gallery::TileStamps Gallery::stamps_of(int index) const {
+    gallery::TileStamps stamps;
+    stamps.taken = host::FileClockNow();
+    const pair_format::PairListing* pairs = pairs_.Last();
+    if (const auto files = pairs != nullptr ? pairs->FileNamesOf(names_[index]) : std::nullopt)
+        for (std::size_t i = 0; i < files->size(); ++i)
+            stamps.files[i] = host::FileStampOf(folder_ + std::string((*files)[i]));
+    return stamps;
 }
 
 void Gallery::decode_some() {
@@ -388,16 +402,15 @@ void Gallery::decode_some() {
     }
     if (!wanted_.empty())
         decode_when_idle_->Request();
-    else
-        watch_view();
 }
 
 void Gallery::watch_view() {
     std::vector<std::string> paths{folder_};
     const pair_format::PairListing* pairs = pairs_.Last();
     const gallery::Layout layout = CurrentLayout();
+    const int first = layout.FirstShown(Position());
     const int end = layout.EndShown(Position(), form_.ClientHeight());
-    for (int index = layout.FirstShown(Position()); pairs != nullptr && index < end; ++index)
+    for (int index = first; pairs != nullptr && index < end; ++index)
         if (const auto files = pairs->FileNamesOf(names_[index]))
             for (const std::string_view file : *files)
                 paths.push_back(folder_ + std::string(file));
@@ -413,6 +426,18 @@ void Gallery::watch_view() {
                 ReadFolder();
         });
     watch_->Watch(watched_);
+    // Only the tiles in view are watched: one that comes back into view is
+    // looked at once, now that a write would be told, and is read again
+    // when its files are not as they were (a look is cheaper than a draw).
+    for (int index = first; index < end; ++index) {
+        if (index >= watched_first_ && index < watched_end_)
+            continue;
+        const gallery::TileStamps* kept = cache_.StampsOf(names_[index]);
+        if (kept != nullptr && !kept->StillHold(stamps_of(index)))
+            cache_.Forget(names_[index]);
+    }
+    watched_first_ = first;
+    watched_end_ = end;
 }
 
 void Gallery::draw_tile(int index, int position) {
@@ -453,11 +478,11 @@ void Gallery::Paint() {
     if (!shown_)
         return;
     prepare_font();
+    // Before any tile is drawn, so that none kept is drawn stale.
+    watch_view();
     const gallery::Layout layout = CurrentLayout();
     const int position = Position();
     const int end = layout.EndShown(position, form_.ClientHeight());
     for (int index = layout.FirstShown(position); index < end; ++index)
         draw_tile(index, position);
-    if (wanted_.empty())
-        watch_view();
 }

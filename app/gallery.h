@@ -87,9 +87,13 @@ private:
     // Decodes a few of the tiles in view that are not decoded yet.
     void decode_some();
     const CorvaleWzCgCl* load(int index);
+    // The stamps of the pair's files as they are now.
+    gallery::TileStamps stamps_of(int index) const;
     void invalidate_tile(int index);
     void draw_tile(int index, int position);
-    // The folder's names and the files of the tiles in view, for changes.
+    // The folder's names and the files of the tiles in view, for changes;
+    // a kept tile that has come into view since is read again if its files
+    // were written while they were not watched.
     void watch_view();
 
     TForm& form_;
@@ -110,6 +114,9 @@ private:
     std::unique_ptr<host::IdleCall> decode_when_idle_;
     std::unique_ptr<host::FileWatch> watch_;
     std::vector<std::string> watched_;
+    // The tiles whose files are watched: [first, end).
+    int watched_first_ = 0;
+    int watched_end_ = 0;
     // The window's client size before the gallery grew it.
     host::Size client_before_;
 };

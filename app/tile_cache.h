@@ -3,14 +3,29 @@
 #pragma once
 
 #include "image/CorvaleWzCgCl.h"
+#include "rtl/file_system.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace gallery {
+
+// What a tile's two files were just before it was read. A tile kept stays
+// good while its files' stamps are the same, if their contents were stamped
+// long enough before the read that a write since could not have kept them.
+struct TileStamps {
+    std::array<std::optional<host::FileStamp>, 2> files;
+    // FileClockNow before the files were looked at.
+    std::int64_t taken = 0;
+
+    // Whether what is on disk now, as stamped in now, is what was read.
+    bool StillHold(const TileStamps& now) const;
+};
 
 class TileCache {
 public:
@@ -25,7 +40,11 @@ public:
     // Keeps the picture as name's tile, in place of one kept before, and
     // lets the least recently used go while the tiles take more than the
     // limit (never the one just kept).
-    const CorvaleWzCgCl* Put(const std::string& name, std::unique_ptr<CorvaleWzCgCl> picture);
+    // Its stamps are kept with it; a tile without any is never vouched for.
+    const CorvaleWzCgCl* Put(const std::string& name, std::unique_ptr<CorvaleWzCgCl> picture,
+                             const TileStamps& stamps = {});
+    // The stamps name's tile was kept with; null when not kept.
+    const TileStamps* StampsOf(const std::string& name) const;
     void Forget(const std::string& name);
     void Clear();
 
@@ -40,6 +59,7 @@ private:
     struct Entry {
         std::string name;
         std::unique_ptr<CorvaleWzCgCl> picture;
+        TileStamps stamps;
         std::size_t cost;
     };
     void erase(std::list<Entry>::iterator entry);

@@ -2,8 +2,10 @@
 // next to the least it must do. In folders of 100, 10,000 and 100,000 pairs:
 //
 //   grid     Enter, until the grid is on the window with every tile in view
-//            decoded, against its floor: the folder read with readdir and
-//            one screenful of pairs loaded (goal: within 1.5x)
+//            decoded, against its floor: the folder read with readdir, one
+//            screenful of pairs loaded, and drawn at 1x on a surface of the
+//            window's size filled once, the least a grid on the screen is
+//            (goal: within 1.5x)
 //   held     200 presses of Down that come before the viewer gets to any of
 //            them, as a held key's repeats do: until the window settles
 //            (goal: within 0.1 s, a held key never falls behind)
@@ -69,18 +71,26 @@ struct Viewer {
     void Settle() { toolkit->ProcessEvents(); }
 };
 
-// The floor: every name of the folder read, and count pairs loaded.
-void floor_grid(const fs::path& folder, int count) {
+// The floor: every name of the folder read, and count pairs loaded and
+// drawn on a surface of the window's client size.
+void floor_grid(const fs::path& folder, int count, host::Size client, std::uint32_t fill) {
     DIR* dir = ::opendir(folder.c_str());
     std::size_t names = 0;
     while (const dirent* entry = ::readdir(dir))
         names += entry->d_name[0] != 0;
     ::closedir(dir);
+    host::Surface surface;
+    surface.Resize(client.width, client.height, fill);
+    TCanvas canvas(surface);
     for (int i = 0; i < count; ++i) {
         const CorvaleWzCgCl picture{AnsiString((folder / bench::name_of(i)).string() + ".cg")};
         if (!picture.IsValid())
             std::abort();
+        canvas.Draw(i % 4 * pair_format::kWidth, i / 4 % 3 * pair_format::kHeight,
+                    picture.GetBitmap());
     }
+    if (surface.Pixel(0, 0) == fill)
+        std::abort();
     if (names < 2u * static_cast<std::size_t>(count))
         std::abort();
 }
@@ -119,7 +129,7 @@ int main() {
     Gallery& gallery = Form1->GalleryView();
 
     std::printf("gallery: medians of %d rounds, floor and grid in turns; the floor is readdir "
-                "+ one screenful of loads\n",
+                "+ one screenful loaded and drawn\n",
                 kRounds);
     std::printf("  %-14s %7s %10s %10s %6s %9s %9s\n", "folder", "tiles", "floor ms", "grid ms",
                 "ratio", "held ms", "press ms");
@@ -129,6 +139,7 @@ int main() {
         v.Settle();
         std::vector<double> floor_us, grid_us, held_us, press_us;
         int tiles = 0;
+        host::Size client;
         for (int round = 0; round < kRounds; ++round) {
             auto t = Clock::now();
             v.Press(host::Key::Return);
@@ -136,6 +147,7 @@ int main() {
             grid_us.push_back(us_since(t));
             const gallery::Layout layout = gallery.CurrentLayout();
             tiles = layout.EndShown(gallery.Position(), Form1->ClientHeight());
+            client = {Form1->ClientWidth(), Form1->ClientHeight()};
             if (!gallery.Shown() || gallery.Cache().Count() != static_cast<std::size_t>(tiles))
                 std::abort();
             for (int i = 0; i < kHeld; ++i)
@@ -152,7 +164,7 @@ int main() {
             v.Press(host::Key::Escape);
             v.Settle();
             t = Clock::now();
-            floor_grid(folder, tiles);
+            floor_grid(folder, tiles, client, host::ColorToRgb(Form1->Color));
             floor_us.push_back(us_since(t));
         }
         const double ratio = median(grid_us) / median(floor_us);

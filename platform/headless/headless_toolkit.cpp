@@ -271,16 +271,16 @@ void HeadlessWindow::resize_screen() {
     }
     // What a larger window uncovers is painted, as a window system exposes it.
     if (visible_ && screen_.Width() > width)
-        pending_.push_back(Rect(width, 0, screen_.Width(), screen_.Height()));
+        AddArea(pending_, Rect(width, 0, screen_.Width(), screen_.Height()));
     if (visible_ && screen_.Height() > height)
-        pending_.push_back(Rect(0, height, std::min(width, screen_.Width()), screen_.Height()));
+        AddArea(pending_, Rect(0, height, std::min(width, screen_.Width()), screen_.Height()));
 }
 
 void HeadlessWindow::Update(const TRect& area) {
     const Surface& surface = events_.ClientSurface();
     const TRect shown = ClientAreaOf(view_, {surface.Width(), surface.Height()}, area);
     if (visible_ && !shown.IsEmpty())
-        pending_.push_back(shown);
+        AddArea(pending_, shown);
 }
 
 void HeadlessWindow::paint() {

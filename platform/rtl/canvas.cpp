@@ -13,6 +13,19 @@ TRect Intersect(const TRect& a, const TRect& b) {
     return r.IsEmpty() ? TRect{} : r;
 }
 
+bool AddArea(std::vector<TRect>& areas, const TRect& area) {
+    const auto holds = [](const TRect& outer, const TRect& inner) {
+        return outer.Left <= inner.Left && outer.Top <= inner.Top && inner.Right <= outer.Right &&
+               inner.Bottom <= outer.Bottom;
+    };
+    if (area.IsEmpty() ||
+        std::any_of(areas.begin(), areas.end(), [&](const TRect& a) { return holds(a, area); }))
+        return false;
+    std::erase_if(areas, [&](const TRect& a) { return holds(area, a); });
+    areas.push_back(area);
+    return true;
+}
+
 namespace host {
 
 namespace {

@@ -35,6 +35,9 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 TRect Intersect(const TRect& a, const TRect& b);
+// Adds area to areas still to be drawn, unless one of them holds it already;
+// those it holds go. False when it added nothing.
+bool AddArea(std::vector<TRect>& areas, const TRect& area);
 
 class TBrush {
 public:

@@ -27,6 +27,27 @@ struct FolderStamp {
 // folder "" is the current one; nothing when the system tells nothing of it.
 std::optional<FolderStamp> StampOf(const std::string& folder);
 
+// A file as it was last written: which file, how long, and when its contents
+// and its status last changed, in nanoseconds since 1970 (changed is 0 where
+// the system keeps no such time). Two stamps alike say nothing was written
+// in between unless the times are too coarse to tell: see kSettledNanoseconds.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Links followed; nothing when path names no file the system tells of.
+std::optional<FileStamp> FileStampOf(const std::string& path);
+
+// How long after a time a file or folder was stamped with a change may still
+// keep that stamp: FAT keeps times to 2 seconds, FUSE caches them, and other
+// systems tick in milliseconds. A stamp this close to when it was read
+// vouches for nothing.
+constexpr std::int64_t kSettledNanoseconds = 2'000'000'000;
+
 // Now on the clock the file system stamps its times with (the wall clock,
 // not a monotonic one), in nanoseconds since 1970.
 std::int64_t FileClockNow();

@@ -163,9 +163,9 @@ void TForm::Invalidate() { InvalidateRect(Rect(0, 0, surface_.Width(), surface_.
 
 void TForm::InvalidateRect(const TRect& area) {
     const TRect part = Intersect(area, Rect(0, 0, surface_.Width(), surface_.Height()));
-    if (part.IsEmpty())
+    // A part inside one already due is painted with it.
+    if (!AddArea(invalid_, part))
         return;
-    invalid_.push_back(part);
     if (native_ != nullptr && visible_)
         native_->Update(part);
 }

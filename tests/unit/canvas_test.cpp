@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,33 @@ TEST_F(CanvasTest, FillRectClipsAndHonoursTheClipOfAPaint) {
     EXPECT_EQ(surface.Pixel(2, 1), 0xFFFFFFFFu);
     EXPECT_EQ(surface.Pixel(3, 1), 0xFF000000u) << "drawn outside the clip";
     EXPECT_EQ(surface.Pixel(1, 2), 0xFF000000u) << "drawn outside the clip";
+}
+
+TEST(AddArea, AnAreaDueIsDrawnOnceHoweverOftenItIsAskedFor) {
+    const TRect all = Rect(0, 0, 100, 50);
+    const TRect left = Rect(0, 0, 50, 50);
+    const TRect right = Rect(50, 0, 100, 50);
+    const TRect across = Rect(25, 10, 75, 20);
+    const struct {
+        const char* name;
+        std::vector<TRect> before;
+        TRect added;
+        bool adds;
+        std::vector<TRect> after;
+    } cases[] = {
+        {"the first", {}, left, true, {left}},
+        {"the same again", {left}, left, false, {left}},
+        {"inside one due", {all}, across, false, {all}},
+        {"beside one due", {left}, right, true, {left, right}},
+        {"over those due, in their place", {left, across, right}, all, true, {all}},
+        {"across two, inside neither", {left, right}, across, true, {left, right, across}},
+        {"nothing", {left}, Rect(5, 5, 5, 9), false, {left}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TRect> areas = c.before;
+        EXPECT_EQ(AddArea(areas, c.added), c.adds) << c.name;
+        EXPECT_EQ(areas, c.after) << c.name;
+    }
 }
 
 TEST(ColorToRgb, PlainColoursAreBgrAndSystemColoursComeFromTheHost) {

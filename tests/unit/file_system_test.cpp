@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +101,51 @@ TEST(FileSystem, AFoldersStampIsItsIdentityAndTheTimeItChanged) {
     const std::int64_t made = host::StampOf(dir / "b")->modified;
     EXPECT_LE(made, host::FileClockNow());
     EXPECT_GT(made, host::FileClockNow() - 60LL * 1000000000);
+}
+
+TEST(FileSystem, AFilesStampChangesWithWhatIsWrittenToIt) {
+    const test::TempDir dir;
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    const timespec old[2] = {{1600000000, 7}, {1600000000, 7}};
+    const auto stamp = [&](const char* name) { return host::FileStampOf(dir / name); };
+    write("a", "abcd");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a").c_str(), old, 0), 0);
+    const auto a = stamp("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->size, 4u);
+    EXPECT_EQ(a->modified, 1600000000LL * 1000000000 + 7);
+    EXPECT_GE(a->changed, a->modified);
+    EXPECT_EQ(stamp("a"), a) << "nothing written, one stamp";
+    ASSERT_EQ(::symlink("a", (dir / "link").c_str()), 0);
+    EXPECT_EQ(stamp("link"), a) << "a link is followed";
+    EXPECT_FALSE(stamp("none"));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"rewritten, longer", [&] { write("a", "abcde"); }},
+        {"rewritten as long, its time set back",
+         [&] {
+             // Past a tick of the status clock, which is coarse.
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             write("a", "wxyz");
+             ::utimensat(AT_FDCWD, (dir / "a").c_str(), old, 0);
+         }},
+        {"another file under its name",
+         [&] {
+             write("b", "abcd");
+             ::utimensat(AT_FDCWD, (dir / "b").c_str(), old, 0);
+             fs::rename(dir / "b", dir / "a");
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto before = stamp("a");
+        ASSERT_TRUE(before) << c.name;
+        c.change();
+        EXPECT_NE(stamp("a"), before) << c.name;
+    }
 }
 
 } // namespace

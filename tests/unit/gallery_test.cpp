@@ -10,6 +10,7 @@
 #include "win/messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -187,6 +188,61 @@ TEST_F(TileCacheTest, TheLeastRecentlyUsedGoFirstOnceTheLimitIsReached) {
     tiny.Put("t1", picture());
     EXPECT_EQ(tiny.Count(), 1u);
     EXPECT_EQ(tiny.Find("t0"), nullptr);
+}
+
+TEST(TileStampsTest, AKeptTileIsVouchedForWhileItsFilesAreAsTheyWere) {
+    constexpr std::int64_t kSecond = 1000000000;
+    constexpr std::int64_t kRead = 1000 * kSecond;
+    const host::FileStamp cg{{1, 10}, 14080, kRead - 5 * kSecond, kRead - 5 * kSecond};
+    const host::FileStamp cl{{1, 11}, 512, kRead - 5 * kSecond, kRead - 5 * kSecond};
+    const gallery::TileStamps read{{cg, cl}, kRead};
+    const auto with = [&](int file, const std::function<void(host::FileStamp&)>& change) {
+        gallery::TileStamps now{{cg, cl}, kRead + 60 * kSecond};
+        change(*now.files[file]);
+        return now;
+    };
+    const struct {
+        const char* name;
+        gallery::TileStamps read, now;
+        bool holds;
+    } cases[] = {
+        {"as they were", read, with(0, [](auto&) {}), true},
+        {"pixel file longer", read, with(0, [](auto& f) { f.size += 1; }), false},
+        {"pixel file written since", read, with(0, [](auto& f) { f.modified += 1; }), false},
+        {"colour file written since", read, with(1, [](auto& f) { f.modified += kSecond; }), false},
+        {"colour file's status changed", read, with(1, [](auto& f) { f.changed += 1; }), false},
+        {"another file under the name", read, with(0, [](auto& f) { f.identity.file = 99; }),
+         false},
+        {"a file gone", read,
+         [&] {
+             gallery::TileStamps now = read;
+             now.files[1].reset();
+             return now;
+         }(),
+         false},
+        // Written within the last two seconds before the read: a write
+        // after it could have left the same times.
+        {"written just before the read", {{cg, cl}, cg.modified + kSecond}, read, false},
+        {"only its status time recent",
+         {{cg,
+           [&] {
+               host::FileStamp f = cl;
+               f.changed = kRead;
+               return f;
+           }()},
+          kRead},
+         [&] {
+             gallery::TileStamps now = read;
+             now.files[1]->changed = kRead;
+             return now;
+         }(),
+         true},
+        {"no stamps at all", {}, {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read.StillHold(c.now), c.holds) << c.name;
+    gallery::TileCache cache;
+    EXPECT_EQ(cache.StampsOf("a"), nullptr);
 }
 
 constexpr int kClientW = 237;
@@ -532,6 +588,57 @@ TEST_F(GalleryTest, TheGridFollowsTheFolderWhileItIsShown) {
     Press(Key::Escape);
     const std::vector<std::string> after = toolkit->WatchedFiles();
     EXPECT_EQ(std::find(after.begin(), after.end(), dir / ""), after.end());
+}
+
+TEST_F(GalleryTest, APairRewrittenWhileOutOfViewShowsAsItIsWhenItComesBack) {
+    Write(40);
+    // Written long ago, so that the stamps of the tiles kept vouch for them.
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        std::filesystem::last_write_time(entry.path(), long_ago);
+    std::vector<unsigned> rotated(Words().begin() + 3, Words().end());
+    rotated.insert(rotated.end(), Words().begin(), Words().begin() + 3);
+    const struct {
+        const char* name;
+        int n;
+        std::function<void()> rewrite;
+        int shows; // the pair whose pixels the tile has then
+        bool read_again;
+    } cases[] = {
+        {"its pixel file", 2,
+         [&] {
+             pairfile::WriteBytes(dir / "p2.cg", pairfile::PixelBytes([](int x, int y) {
+                                      return IndexOf(9, x, y);
+                                  }));
+         },
+         9, true},
+        // Colours moved by three are those of the next pair.
+        {"its colour file", 3,
+         [&] { pairfile::WriteBytes(dir / "p3.cl", pairfile::ColourBytes(rotated)); }, 4, true},
+        {"nothing", 6, [] {}, 6, false},
+    };
+    Start(Path(1));
+    Press('G');
+    std::vector<std::int64_t> read_at;
+    for (const auto& c : cases) {
+        ASSERT_EQ(TileMismatches(c.n - 1, c.n, 1), 0) << c.name;
+        read_at.push_back(View().Cache().StampsOf("p" + std::to_string(c.n) + ".cg")->taken);
+    }
+    Press(Key::End);
+    ASSERT_GT(View().CurrentLayout().FirstShown(View().Position()), 12);
+    for (const auto& c : cases)
+        c.rewrite();
+    // Nothing tells of writes to files no longer watched.
+    toolkit->PassTime(host::kFileQuietMilliseconds);
+    Press(Key::Home);
+    ASSERT_EQ(View().Names().size(), 40u);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string name = "p" + std::to_string(c.n) + ".cg";
+        EXPECT_EQ(TileMismatches(c.n - 1, c.shows, 1), 0) << c.name;
+        ASSERT_NE(View().Cache().StampsOf(name), nullptr) << c.name;
+        EXPECT_EQ(View().Cache().StampsOf(name)->taken != read_at[i], c.read_again) << c.name;
+    }
 }
 
 TEST_F(GalleryTest, FullScreenShowsTheGridOnTheWholeScreenAndBack) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -183,6 +184,28 @@ TEST_F(Win32Files, AFolderStampIsTheFoldersOwnWhateverItsName) {
     EXPECT_FALSE(host::StampOf(at("missing")));
     // On the clock FileClockNow reads, give or take a few seconds.
     EXPECT_LT(std::abs(one->modified - host::FileClockNow()), std::int64_t{60} * 1000000000);
+}
+
+TEST_F(Win32Files, AFileStampIsItsIdentitySizeAndTimeOfWriting) {
+    pairfile::WriteBytes(at("file"), std::vector<unsigned char>(40, 1));
+    pairfile::WriteBytes(at("other"), std::vector<unsigned char>(40, 1));
+    fs::create_directory(at("sub"));
+    const auto file = host::FileStampOf(at("file"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size, 40u);
+    EXPECT_LT(std::abs(file->modified - host::FileClockNow()), std::int64_t{60} * 1000000000);
+    EXPECT_EQ(host::FileStampOf(dir.path().string() + "/sub/../file"), file);
+    EXPECT_NE(host::FileStampOf(at("other"))->identity, file->identity);
+    EXPECT_FALSE(host::FileStampOf(at("missing")));
+    // Written again, longer, with its old time given back.
+    pairfile::WriteBytes(at("file"), std::vector<unsigned char>(41, 1));
+    std::filesystem::last_write_time(at("file"), std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::hours(1));
+    const auto again = host::FileStampOf(at("file"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->identity, file->identity);
+    EXPECT_EQ(again->size, 41u);
+    EXPECT_NE(again->modified, file->modified);
 }
 
 TEST_F(Win32Files, TheStreamReadsRegularFilesOnlyWithTheSizeOfWhatItOpened) {

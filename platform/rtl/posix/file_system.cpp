@@ -28,6 +28,16 @@ std::optional<FolderStamp> StampOf(const std::string& folder) {
         nanoseconds(st.st_mtim)};
 }
 
+std::optional<FileStamp> FileStampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                     static_cast<std::uint64_t>(st.st_size),
+                     nanoseconds(st.st_mtim),
+                     nanoseconds(st.st_ctim)};
+}
+
 std::int64_t FileClockNow() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -102,6 +102,19 @@ std::optional<FolderStamp> StampOf(const std::string& folder) {
                        nanoseconds(info.ftLastWriteTime)};
 }
 
+std::optional<FileStamp> FileStampOf(const std::string& path) {
+    // The handle follows a symbolic link to what it names.
+    const Handle handle = open_any(path.c_str(), FILE_READ_ATTRIBUTES);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == nullptr || !GetFileInformationByHandle(handle.get(), &info))
+        return std::nullopt;
+    return FileStamp{{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+                     (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                     nanoseconds(info.ftLastWriteTime),
+                     0};
+}
+
 std::int64_t FileClockNow() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
