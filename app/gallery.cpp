@@ -428,7 +428,8 @@ void Gallery::decode_some() {
         if (cache_.Find(names_[index]) != nullptr)
             continue;
         load(index);
-        invalidate_tile(index);
+        // Only the picture changes: its name and frame stay as drawn.
+        form_.InvalidateRect(Offset(layout.Tile(index), Position()));
         ++decoded;
     }
     if (!wanted_.empty())
