@@ -150,8 +150,10 @@ void Gallery::ReadFolder() {
         std::size_t bytes = 0;
         for (const std::string_view name : listed)
             bytes += name.size();
+        // Room for a key as long as a name can make it, so that the buffer
+        // is never moved.
         std::string keys;
-        keys.reserve(bytes + bytes / 2);
+        keys.reserve(3 * bytes);
         std::vector<Entry> entries;
         entries.reserve(listed.size());
         std::vector<Sorted> sorted;
