@@ -1,5 +1,6 @@
 #include "app/gallery.h"
 
+#include "app/prefix_sort.h"
 #include "rtl/code_page.h"
 #include "rtl/natural_order.h"
 
@@ -132,9 +133,6 @@ void Gallery::ReadFolder() {
         // all in one buffer so that the sort moves only small entries:
         // 100,000 names then sort in a few milliseconds.
         struct Entry {
-            // The key's first eight bytes, big-endian, zeros after its end:
-            // most comparisons end there.
-            std::uint64_t prefix;
             std::string_view name;
             // In keys: the key, or for a name without one its shown text,
             // decoded once.
@@ -142,22 +140,43 @@ void Gallery::ReadFolder() {
             std::uint32_t size;
             bool keyed;
         };
+        // What is sorted: the key's first eight bytes, big-endian, zeros
+        // after its end (most comparisons end there), and the entry.
+        struct Sorted {
+            std::uint64_t prefix;
+            std::uint32_t entry;
+        };
+        const std::vector<std::string_view>& listed = pairs->Names();
+        std::size_t bytes = 0;
+        for (const std::string_view name : listed)
+            bytes += name.size();
+        // Room for a key as long as a name can make it, so that the buffer
+        // is never moved.
         std::string keys;
-        std::vector<Entry> sorted;
-        sorted.reserve(pairs->Names().size());
-        for (const std::string_view name : pairs->Names()) {
-            const std::optional<std::string> key = host::NaturalSortKey(name);
-            const std::string text = key ? *key : host::ShownName(name);
+        keys.reserve(3 * bytes);
+        std::vector<Entry> entries;
+        entries.reserve(listed.size());
+        std::vector<Sorted> sorted;
+        sorted.reserve(listed.size());
+        bool all_keyed = true;
+        for (const std::string_view name : listed) {
+            const auto at = static_cast<std::uint32_t>(keys.size());
+            const bool keyed = host::AppendNaturalSortKey(name, keys);
+            if (!keyed)
+                keys += host::ShownName(name);
+            const auto size = static_cast<std::uint32_t>(keys.size() - at);
             std::uint64_t prefix = 0;
             for (std::size_t i = 0; i < 8; ++i)
                 prefix = prefix << 8 |
-                         (key && i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-            sorted.push_back({prefix, name, static_cast<std::uint32_t>(keys.size()),
-                              static_cast<std::uint32_t>(text.size()), key.has_value()});
-            keys += text;
+                         (keyed && i < size ? static_cast<unsigned char>(keys[at + i]) : 0u);
+            sorted.push_back({prefix, static_cast<std::uint32_t>(entries.size())});
+            entries.push_back({name, at, size, keyed});
+            all_keyed = all_keyed && keyed;
         }
         const std::string_view all(keys);
-        std::sort(sorted.begin(), sorted.end(), [all](const Entry& a, const Entry& b) {
+        const auto less = [&](const Sorted& x, const Sorted& y) {
+            const Entry& a = entries[x.entry];
+            const Entry& b = entries[y.entry];
             if (!a.keyed || !b.keyed) {
                 // A name with a key shows as its bytes.
                 const auto shown = [all](const Entry& e) {
@@ -165,14 +184,28 @@ void Gallery::ReadFolder() {
                 };
                 return host::NaturalLess(a.name, shown(a), b.name, shown(b));
             }
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
+            if (x.prefix != y.prefix)
+                return x.prefix < y.prefix;
             const int c = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
             return c != 0 ? c < 0 : a.name < b.name;
-        });
+        };
+        if (all_keyed) {
+            // Keyed names order by their prefixes first: sorted by those a
+            // byte at a time, and then each run of one prefix by the rest.
+            prefix_sort::SortByPrefix(sorted);
+            for (auto run = sorted.begin(); run != sorted.end();) {
+                const auto next = std::find_if(
+                    run, sorted.end(), [&](const Sorted& e) { return e.prefix != run->prefix; });
+                if (next - run > 1)
+                    std::sort(run, next, less);
+                run = next;
+            }
+        } else {
+            std::sort(sorted.begin(), sorted.end(), less);
+        }
         names_.reserve(sorted.size());
-        for (const Entry& e : sorted)
-            names_.emplace_back(e.name);
+        for (const Sorted& e : sorted)
+            names_.emplace_back(entries[e.entry].name);
     }
     selection_ = names_.empty() ? -1 : 0;
     Select(selected);
@@ -397,7 +430,8 @@ void Gallery::decode_some() {
         if (cache_.Find(names_[index]) != nullptr)
             continue;
         load(index);
-        invalidate_tile(index);
+        // Only the picture changes: its name and frame stay as drawn.
+        form_.InvalidateRect(Offset(layout.Tile(index), Position()));
         ++decoded;
     }
     if (!wanted_.empty())

@@ -5,7 +5,22 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <new>
+
+namespace {
+
+// Fills rows of width pixels, stride apart: the first pixel by pixel, the
+// others copied from it, which the C library does many pixels at a time.
+void fill_rows(std::uint32_t* first, std::size_t stride, int width, int rows, std::uint32_t rgb) {
+    if (width <= 0 || rows <= 0)
+        return;
+    std::fill_n(first, width, rgb);
+    for (int row = 1; row < rows; ++row)
+        std::memcpy(first + row * stride, first, sizeof *first * width);
+}
+
+} // namespace
 
 TRect Intersect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -81,11 +96,38 @@ void Surface::Resize(int width, int height, std::uint32_t fill) {
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (surface_allocation_fails && count > pixels_.size())
         throw std::bad_alloc();
-    std::vector<std::uint32_t> pixels(count, fill);
     const int keep_w = std::min(width, width_);
-    for (int y = 0; y < std::min(height, height_); ++y)
-        std::copy_n(Row(y), keep_w, pixels.data() + static_cast<std::size_t>(y) * width);
-    pixels_ = std::move(pixels);
+    const int keep_h = std::min(height, height_);
+    const auto at = [](int y, int w) { return static_cast<std::size_t>(y) * w; };
+    // A window that changes back to a size it had, as it does each time the
+    // view changes and changes back, finds its memory still there: fresh
+    // memory costs a page fault every 4 KB, more than drawing the window.
+    // Kept up to a window's worth, or while it is no more than four times
+    // what is shown.
+    constexpr std::size_t kKept = std::size_t{1} << 22;
+    if (count <= pixels_.size() && pixels_.size() <= std::max(4 * count, kKept)) {
+        std::uint32_t* p = pixels_.data();
+        // Rows move to where the new width puts them, in the order that
+        // reads each before it is written over.
+        if (width < width_) {
+            for (int y = 1; y < keep_h; ++y)
+                std::memmove(p + at(y, width), p + at(y, width_), sizeof *p * keep_w);
+        } else if (width > width_) {
+            for (int y = keep_h - 1; y >= 0; --y) {
+                std::memmove(p + at(y, width), p + at(y, width_), sizeof *p * keep_w);
+                std::fill_n(p + at(y, width) + keep_w, width - keep_w, fill);
+            }
+        }
+        fill_rows(p + at(keep_h, width), width, width, height - keep_h, fill);
+    } else {
+        std::vector<std::uint32_t> pixels(count);
+        for (int y = 0; y < keep_h; ++y) {
+            std::copy_n(Row(y), keep_w, pixels.data() + at(y, width));
+            std::fill_n(pixels.data() + at(y, width) + keep_w, width - keep_w, fill);
+        }
+        fill_rows(pixels.data() + at(keep_h, width), width, width, height - keep_h, fill);
+        pixels_ = std::move(pixels);
+    }
     width_ = width;
     height_ = height;
 }
@@ -180,8 +222,8 @@ void TCanvas::StretchDraw(const TRect& rect, TBitmap* bitmap) {
 void TCanvas::FillRect(const TRect& rect) {
     const std::uint32_t rgb = host::ColorToRgb(Brush->Color);
     for_each_visible_part(rect, [&](const TRect& part) {
-        for (int row = part.Top; row < part.Bottom; ++row)
-            std::fill_n(surface_.Row(row) + part.Left, part.Width(), rgb);
+        fill_rows(surface_.Row(part.Top) + part.Left, surface_.Width(), part.Width(), part.Height(),
+                  rgb);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "rtl/code_page.h"
 
+#include <algorithm>
+
 namespace host {
 
 bool natural_order::LessAsShown(std::string_view a, std::string_view b) {
@@ -9,16 +11,28 @@ bool natural_order::LessAsShown(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> NaturalSortKey(std::string_view name) {
+    std::string key;
+    if (!AppendNaturalSortKey(name, key))
+        return std::nullopt;
+    return key;
+}
+
+bool AppendNaturalSortKey(std::string_view name, std::string& keys) {
     using natural_order::fold;
     using natural_order::is_digit;
-    std::string key;
-    key.reserve(name.size() + 4);
+    const std::size_t start = keys.size();
+    // Written in place, in room for the longest key a name makes: a digit
+    // alone becomes three bytes.
+    keys.resize(start + 3 * name.size());
+    char* out = keys.data() + start;
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (!natural_order::shows_as_itself(c))
-            return std::nullopt;
+        if (!natural_order::shows_as_itself(c)) {
+            keys.resize(start);
+            return false;
+        }
         if (!is_digit(c)) {
-            key += static_cast<char>(fold(c));
+            *out++ = static_cast<char>(fold(c));
             ++i;
             continue;
         }
@@ -32,18 +46,19 @@ std::optional<std::string> NaturalSortKey(std::string_view name) {
         while (end < name.size() && is_digit(static_cast<unsigned char>(name[end])))
             ++end;
         const std::size_t digits = end - i;
-        key += '0';
+        *out++ = '0';
         if (digits < 0xFF) {
-            key += static_cast<char>(digits);
+            *out++ = static_cast<char>(digits);
         } else {
-            key += static_cast<char>(0xFF);
+            *out++ = static_cast<char>(0xFF);
             for (int shift = 24; shift >= 0; shift -= 8)
-                key += static_cast<char>(digits >> shift & 0xFF);
+                *out++ = static_cast<char>(digits >> shift & 0xFF);
         }
-        key.append(name.substr(i, digits));
+        out = std::copy_n(name.data() + i, digits, out);
         i = end;
     }
-    return key;
+    keys.resize(static_cast<std::size_t>(out - keys.data()));
+    return true;
 }
 
 bool NaturalLess(std::string_view a, std::string_view a_shown, std::string_view b,

@@ -83,6 +83,9 @@ bool LessAsShown(std::string_view a, std::string_view b);
 // where a tie of keys goes to the names' own bytes. Nothing for a name with
 // a byte that may not show as itself, which only NaturalLess compares.
 std::optional<std::string> NaturalSortKey(std::string_view name);
+// The same key appended to keys, so that many names' keys share one buffer;
+// false, and keys as it was, for a name without one.
+bool AppendNaturalSortKey(std::string_view name, std::string& keys);
 
 // Stepping compares up to 100,000 names a press, and most show as their
 // bytes up to where the order is decided: those are compared here, inline,

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -177,6 +178,47 @@ TEST_F(CanvasTest, FrameRectDrawsOnePixelAlongTheInsideOfTheRect) {
                 x >= 1 && x <= 5 && y >= 1 && y <= 4 && (x == 1 || x == 5 || y == 1 || y == 4);
             EXPECT_EQ(s.Pixel(x, y), edge ? 0xFF000000u : kBackground) << x << ", " << y;
         }
+}
+
+// A surface that changes size keeps what the old size and the new one share
+// and fills the rest, whether it grows, shrinks or comes back to a size it
+// had (when it reuses its memory), at every width against every height.
+TEST(SurfaceTest, AResizeKeepsWhatBothSizesShareAndFillsTheRest) {
+    struct Step {
+        int width, height;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{5, 4}, {9, 4}},           {{9, 4}, {5, 4}},
+        {{6, 3}, {6, 7}},           {{6, 7}, {6, 3}},
+        {{7, 5}, {3, 9}},           {{3, 9}, {7, 5}},
+        {{8, 6}, {4, 3}, {8, 6}},   {{8, 6}, {2, 2}, {5, 9}},
+        {{8, 6}, {0, 0}, {8, 6}},   {{40, 30}, {4, 3}, {40, 30}},
+        {{1, 1}, {12, 1}, {1, 12}},
+    };
+    for (const std::vector<Step>& steps : cases) {
+        host::Surface surface;
+        // What each pixel should be: its own value where it was drawn,
+        // the step's fill where it was uncovered.
+        std::vector<std::vector<std::uint32_t>> model;
+        std::uint32_t fill = 0xFF000000;
+        for (const Step& step : steps) {
+            ++fill;
+            surface.Resize(step.width, step.height, fill);
+            model.resize(step.height);
+            for (std::vector<std::uint32_t>& row : model)
+                row.resize(step.width, fill);
+            for (int y = 0; y < step.height; ++y)
+                for (int x = 0; x < step.width; ++x)
+                    ASSERT_EQ(surface.Pixel(x, y), model[y][x])
+                        << step.width << "x" << step.height << " at " << x << "," << y << " after "
+                        << &step - steps.data() << " steps";
+            // Every pixel drawn apart, for the next step to keep.
+            for (int y = 0; y < step.height; ++y)
+                for (int x = 0; x < step.width; ++x)
+                    surface.Row(y)[x] = model[y][x] =
+                        static_cast<std::uint32_t>((&step - steps.data()) << 16 | y << 8 | x);
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/gallery.h"
 #include "app/gallery_layout.h"
 #include "app/keys.h"
+#include "app/prefix_sort.h"
 #include "app/tile_cache.h"
 #include "main_form_support.h"
 #include "rtl/natural_order.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -690,6 +692,56 @@ TEST_F(GalleryTest, TheGridListsThePairsInTheOrderStepsGo) {
     std::sort(expected.begin(), expected.end(),
               [](const std::string& a, const std::string& b) { return host::NaturalLess(a, b); });
     EXPECT_EQ(View().Names(), expected);
+}
+
+// Names that all have sort keys are ordered by the keys' first eight bytes
+// before the rest: ties there, and numbers past them, still go as stepping
+// does.
+TEST_F(GalleryTest, TheGridListsNamesOfOneLongPrefixInTheOrderStepsGo) {
+    const std::vector<std::string> bases = {"picture_10", "Picture_9", "picture_9", "picture_09",
+                                            "picture_9b", "pic2",      "pic10",     "p",
+                                            "picture_1a", "PICTURE_1", "picturf",   "a_000000001"};
+    for (const std::string& base : bases)
+        test::WritePair(
+            dir / base, [](int, int) { return 1; }, Words());
+    Start("");
+    Form1->GalleryView().Show(dir / "", "");
+    std::vector<std::string> expected;
+    for (const std::string& base : bases)
+        expected.push_back(base + ".cg");
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return host::NaturalLess(a, b); });
+    EXPECT_EQ(View().Names(), expected);
+}
+
+TEST(PrefixSortTest, OrdersByEveryByteOfThePrefixAndKeepsTiesInTheirOrder) {
+    struct Item {
+        std::uint64_t prefix;
+        int order;
+    };
+    const std::vector<std::vector<std::uint64_t>> cases = {
+        {},
+        {7},
+        {3, 3, 3},
+        {0x0100000000000000, 0xFF, 0x0000000100000000, 0x01, 0x0100000000000000, 0},
+        {0xFFFFFFFFFFFFFFFF, 0x8000000000000000, 0x7FFFFFFFFFFFFFFF, 0x00FF00FF00FF00FF,
+         0xFF00FF00FF00FF00, 0x7FFFFFFFFFFFFFFF},
+        {0x7061000000000001, 0x7061000000000000, 0x7060FFFFFFFFFFFF, 0x7061000000000001},
+    };
+    for (const std::vector<std::uint64_t>& prefixes : cases) {
+        std::vector<Item> items;
+        for (const std::uint64_t prefix : prefixes)
+            items.push_back({prefix, static_cast<int>(items.size())});
+        std::vector<Item> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+        prefix_sort::SortByPrefix(items);
+        ASSERT_EQ(items.size(), expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].prefix, expected[i].prefix) << testing::PrintToString(prefixes);
+            EXPECT_EQ(items[i].order, expected[i].order) << testing::PrintToString(prefixes);
+        }
+    }
 }
 
 TEST_F(GalleryTest, CtrlCCopiesTheSelectedPicture) {

@@ -88,4 +88,21 @@ TEST(NaturalOrder, SortKeysCompareAsTheNamesDo) {
         EXPECT_FALSE(host::NaturalSortKey(odd)) << testing::PrintToString(std::string(odd));
 }
 
+// Keys appended to one buffer are the keys alone, one after another, and a
+// name without one leaves the buffer as it was, whatever it had made of the
+// name's start.
+TEST(NaturalOrder, KeysAppendedToOneBufferAreEachNamesOwn) {
+    std::string keys;
+    std::string expected;
+    for (const std::string_view name : {"pic10", "b\x01c", "A2b", "ab12cd\xE6\x97\xA5", "x"}) {
+        const std::size_t before = keys.size();
+        const std::optional<std::string> key = host::NaturalSortKey(name);
+        EXPECT_EQ(host::AppendNaturalSortKey(name, keys), key.has_value())
+            << testing::PrintToString(std::string(name));
+        expected += key.value_or("");
+        EXPECT_EQ(keys, expected) << testing::PrintToString(std::string(name));
+        EXPECT_EQ(keys.size() - before, key ? key->size() : 0u);
+    }
+}
+
 } // namespace
