@@ -678,40 +678,30 @@ TEST_F(GalleryTest, AZoomedPictureComesBackAtItsFactorInItsWindow) {
     EXPECT_EQ(screen.Pixel(2 * kW - 1, 2 * kH - 1), RgbOf(2, kW - 1, kH - 1));
 }
 
+// The second folder's names all have sort keys, which are ordered by their
+// first eight bytes before the rest: ties there, and numbers past them,
+// still go as stepping does.
 TEST_F(GalleryTest, TheGridListsThePairsInTheOrderStepsGo) {
-    const std::vector<std::string> bases = {"b",  "a10",          "A9",  "\xE3\x81\x82", "a9z",
-                                            "_x", "\xE6\x97\xA5", "a09", "Z1",           "\xFF"};
-    for (const std::string& base : bases)
-        test::WritePair(
-            dir / base, [](int, int) { return 1; }, Words());
+    const std::vector<std::vector<std::string>> folders = {
+        {"b", "a10", "A9", "\xE3\x81\x82", "a9z", "_x", "\xE6\x97\xA5", "a09", "Z1", "\xFF"},
+        {"picture_10", "Picture_9", "picture_9", "picture_09", "picture_9b", "pic2", "pic10", "p",
+         "picture_1a", "PICTURE_1", "picturf", "a_000000001"},
+    };
     Start("");
-    Form1->GalleryView().Show(dir / "", "");
-    std::vector<std::string> expected;
-    for (const std::string& base : bases)
-        expected.push_back(base + ".cg");
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string& a, const std::string& b) { return host::NaturalLess(a, b); });
-    EXPECT_EQ(View().Names(), expected);
-}
-
-// Names that all have sort keys are ordered by the keys' first eight bytes
-// before the rest: ties there, and numbers past them, still go as stepping
-// does.
-TEST_F(GalleryTest, TheGridListsNamesOfOneLongPrefixInTheOrderStepsGo) {
-    const std::vector<std::string> bases = {"picture_10", "Picture_9", "picture_9", "picture_09",
-                                            "picture_9b", "pic2",      "pic10",     "p",
-                                            "picture_1a", "PICTURE_1", "picturf",   "a_000000001"};
-    for (const std::string& base : bases)
-        test::WritePair(
-            dir / base, [](int, int) { return 1; }, Words());
-    Start("");
-    Form1->GalleryView().Show(dir / "", "");
-    std::vector<std::string> expected;
-    for (const std::string& base : bases)
-        expected.push_back(base + ".cg");
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string& a, const std::string& b) { return host::NaturalLess(a, b); });
-    EXPECT_EQ(View().Names(), expected);
+    for (const std::vector<std::string>& bases : folders) {
+        test::TempDir folder;
+        for (const std::string& base : bases)
+            test::WritePair(
+                folder / base, [](int, int) { return 1; }, Words());
+        Form1->GalleryView().Show(folder / "", "");
+        std::vector<std::string> expected;
+        for (const std::string& base : bases)
+            expected.push_back(base + ".cg");
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return host::NaturalLess(a, b);
+        });
+        EXPECT_EQ(View().Names(), expected) << bases.front();
+    }
 }
 
 TEST(PrefixSortTest, OrdersByEveryByteOfThePrefixAndKeepsTiesInTheirOrder) {
