@@ -5,8 +5,11 @@
 #include "rtl/natural_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -134,8 +137,8 @@ void Gallery::ReadFolder() {
         // 100,000 names then sort in a few milliseconds.
         struct Entry {
             std::string_view name;
-            // In keys: the key, or for a name without one its shown text,
-            // decoded once.
+            // The key in keys, or for a name without one its shown text in
+            // shown, decoded once.
             std::uint32_t at;
             std::uint32_t size;
             bool keyed;
@@ -150,43 +153,59 @@ void Gallery::ReadFolder() {
         std::size_t bytes = 0;
         for (const std::string_view name : listed)
             bytes += name.size();
-        // Room for a key as long as a name can make it, so that the buffer
-        // is never moved.
-        std::string keys;
-        keys.reserve(3 * bytes);
+        // Room for every key as long as its name can make it, and for the
+        // eight bytes of a prefix after the last.
+        const auto keys = std::make_unique_for_overwrite<char[]>(
+            host::kSortKeyBytesPerByte * bytes + sizeof(std::uint64_t));
+        std::string shown;
         std::vector<Entry> entries;
         entries.reserve(listed.size());
         std::vector<Sorted> sorted;
         sorted.reserve(listed.size());
         bool all_keyed = true;
+        char* out = keys.get();
+        // The listing's names lie about its buffer in no order: each is
+        // fetched ahead, as are the entries in sorted order further down.
+        constexpr std::size_t kAhead = 16;
         for (const std::string_view name : listed) {
-            const auto at = static_cast<std::uint32_t>(keys.size());
-            const bool keyed = host::AppendNaturalSortKey(name, keys);
-            if (!keyed)
-                keys += host::ShownName(name);
-            const auto size = static_cast<std::uint32_t>(keys.size() - at);
-            std::uint64_t prefix = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 |
-                         (keyed && i < size ? static_cast<unsigned char>(keys[at + i]) : 0u);
-            sorted.push_back({prefix, static_cast<std::uint32_t>(entries.size())});
-            entries.push_back({name, at, size, keyed});
-            all_keyed = all_keyed && keyed;
+            const auto entry = static_cast<std::uint32_t>(entries.size());
+            if (entry + kAhead < listed.size())
+                __builtin_prefetch(listed[entry + kAhead].data());
+            if (char* const end = host::WriteNaturalSortKey(name, out)) {
+                const auto size = static_cast<std::size_t>(end - out);
+                // Zeros after the key, until the next one is written there.
+                std::memset(end, 0, sizeof(std::uint64_t));
+                std::uint64_t prefix;
+                std::memcpy(&prefix, out, sizeof prefix);
+                if constexpr (std::endian::native == std::endian::little)
+                    prefix = __builtin_bswap64(prefix);
+                sorted.push_back({prefix, entry});
+                entries.push_back({name, static_cast<std::uint32_t>(out - keys.get()),
+                                   static_cast<std::uint32_t>(size), true});
+                out = end;
+            } else {
+                const auto at = static_cast<std::uint32_t>(shown.size());
+                shown += host::ShownName(name);
+                sorted.push_back({0, entry});
+                entries.push_back({name, at, static_cast<std::uint32_t>(shown.size() - at), false});
+                all_keyed = false;
+            }
         }
-        const std::string_view all(keys);
+        const char* const all = keys.get();
         const auto less = [&](const Sorted& x, const Sorted& y) {
             const Entry& a = entries[x.entry];
             const Entry& b = entries[y.entry];
             if (!a.keyed || !b.keyed) {
                 // A name with a key shows as its bytes.
-                const auto shown = [all](const Entry& e) {
-                    return e.keyed ? e.name : all.substr(e.at, e.size);
+                const auto as_shown = [&](const Entry& e) {
+                    return e.keyed ? e.name : std::string_view(shown).substr(e.at, e.size);
                 };
-                return host::NaturalLess(a.name, shown(a), b.name, shown(b));
+                return host::NaturalLess(a.name, as_shown(a), b.name, as_shown(b));
             }
             if (x.prefix != y.prefix)
                 return x.prefix < y.prefix;
-            const int c = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
+            const int c =
+                std::string_view(all + a.at, a.size).compare(std::string_view(all + b.at, b.size));
             return c != 0 ? c < 0 : a.name < b.name;
         };
         if (all_keyed) {
@@ -204,8 +223,13 @@ void Gallery::ReadFolder() {
             std::sort(sorted.begin(), sorted.end(), less);
         }
         names_.reserve(sorted.size());
-        for (const Sorted& e : sorted)
-            names_.emplace_back(entries[e.entry].name);
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (i + 2 * kAhead < sorted.size())
+                __builtin_prefetch(&entries[sorted[i + 2 * kAhead].entry]);
+            if (i + kAhead < sorted.size())
+                __builtin_prefetch(entries[sorted[i + kAhead].entry].name.data());
+            names_.emplace_back(entries[sorted[i].entry].name);
+        }
     }
     selection_ = names_.empty() ? -1 : 0;
     Select(selected);
@@ -398,10 +422,18 @@ const CorvaleWzCgCl* Gallery::load(int index) {
     const AnsiString path(folder_ + name);
     const pair_format::PairListing* pairs = pairs_.Last();
     const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
-    // Stamped first: a write while it is read leaves other stamps.
-    const gallery::TileStamps stamps = stamps_of(index);
+    gallery::TileStamps stamps;
+    stamps.taken = host::FileClockNow();
     auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
                          : std::make_unique<CorvaleWzCgCl>(path);
+    // The files' stamps as they were opened, before they were read: a write
+    // while they are read leaves other stamps. One that did not open is
+    // stamped by its name.
+    const std::array opened{picture->PixelFileStamp(), picture->ColourFileStamp()};
+    if (files)
+        for (std::size_t i = 0; i < stamps.files.size(); ++i)
+            stamps.files[i] =
+                opened[i] ? opened[i] : host::FileStampOf(folder_ + files->Entries()[i].name);
     return cache_.Put(name, std::move(picture), stamps);
 }
 

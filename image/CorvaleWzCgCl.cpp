@@ -108,6 +108,8 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
             ReverseRow(pixels + std::size_t{Width()} * y, static_cast<BYTE*>(bitmap->ScanLine(y)));
     }
 
+    cl_stamp = cl->stamp();
+    cg_stamp = cg->stamp();
     cl->close();
     cg->close();
     faults = found.Text();

@@ -5,8 +5,10 @@
 #include "image/CorvaleColors.h"
 #include "image/pair_format.h"
 #include "rtl/ansi_string.h"
+#include "rtl/file_system.h"
 #include "rtl/graphics.h"
 
+#include <optional>
 #include <string>
 
 namespace host {
@@ -43,6 +45,10 @@ public:
     // The files read, as they were found.
     const AnsiString& PixelFileName() const { return cg_file; }
     const AnsiString& ColourFileName() const { return cl_file; }
+    // The stamps of those files as they were opened, before they were read;
+    // nothing for a file that did not open.
+    const std::optional<host::FileStamp>& PixelFileStamp() const { return cg_stamp; }
+    const std::optional<host::FileStamp>& ColourFileStamp() const { return cl_stamp; }
     static constexpr int Width() { return pair_format::kWidth; }
     static constexpr int Height() { return pair_format::kHeight; }
 
@@ -53,6 +59,7 @@ private:
     TBitmap* bitmap;
     bool valid;
     AnsiString cg_file, cl_file;
+    std::optional<host::FileStamp> cg_stamp, cl_stamp;
     // What was wrong with the files, as they were opened and read; the file
     // system is asked only about a file that would not open.
     std::string faults;

@@ -65,6 +65,9 @@ std::optional<PairListing> PairListing::Read(const std::string& folder, std::str
         pairs.records_.reserve(capped / 16);
         pairs.bytes_.reserve(capped / 2);
     }
+    // Each base is hashed while its name is fresh from the folder.
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(pairs.records_.capacity());
     std::string_view name;
     host::EntryKind type;
     while (reader.Next(name, type)) {
@@ -79,36 +82,41 @@ std::optional<PairListing> PairListing::Read(const std::string& folder, std::str
              static_cast<std::uint16_t>(name.size()), type,
              static_cast<unsigned char>(kind + (name.ends_with(pairs.extensions_[kind]) ? 2 : 0))});
         pairs.bytes_.insert(pairs.bytes_.end(), name.begin(), name.end());
+        hashes.push_back(hash_bytes(name.data(), name.size() - n));
     }
     if (reader.Failed() != 0) {
         errno = reader.Failed();
         return std::nullopt;
     }
-    pairs.index();
+    pairs.index(hashes);
     return pairs;
 }
 
 int PairListing::kind_of(std::string_view name) const {
     const std::size_t n = extensions_[0].size();
-    if (name.size() <= n)
+    if (name.size() <= n || name[name.size() - n] != '.')
         return -1;
-    const std::string_view tail = name.substr(name.size() - n);
-    for (int kind = 0; kind < 2; ++kind)
-        if (host::HasExtension(tail, extensions_[kind]))
+    // The extensions are a '.' and lower-case letters, which a byte matches
+    // in either case when it is that letter with the case bit set.
+    const char* tail = name.data() + name.size() - n;
+    for (int kind = 0; kind < 2; ++kind) {
+        const char* ext = extensions_[kind].data();
+        std::size_t i = 1;
+        while (i < n && (tail[i] | 0x20) == ext[i])
+            ++i;
+        if (i == n)
             return kind;
+    }
     return -1;
 }
 
-void PairListing::index() {
+void PairListing::index(const std::vector<std::uint64_t>& hashes) {
     const std::size_t n = extensions_[0].size();
     std::size_t capacity = 16;
     while (capacity < records_.size() + records_.size() / 4)
         capacity *= 2;
     groups_.assign(capacity, Group{});
     const std::size_t mask = capacity - 1;
-    std::vector<std::uint64_t> hashes(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        hashes[i] = hash_bytes(bytes_.data() + records_[i].offset, records_[i].size - n);
     for (std::uint32_t i = 0; i < records_.size(); ++i) {
         // Ahead: the slot, and then the name it holds.
         if (i + 2 * kAhead < hashes.size())

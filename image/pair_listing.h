@@ -71,7 +71,8 @@ private:
     static bool resolves(const Group& group, int kind);
     // Both files resolve, and neither is a folder.
     static bool complete(const Group& group);
-    void index();
+    // hashes: of each record's base.
+    void index(const std::vector<std::uint64_t>& hashes);
 
     std::string extensions_[2];
     std::vector<char> bytes_; // the names kept, one after another

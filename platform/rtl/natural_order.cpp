@@ -18,19 +18,21 @@ std::optional<std::string> NaturalSortKey(std::string_view name) {
 }
 
 bool AppendNaturalSortKey(std::string_view name, std::string& keys) {
+    const std::size_t start = keys.size();
+    // Written in place, in room for the longest key a name makes.
+    keys.resize(start + kSortKeyBytesPerByte * name.size());
+    char* const end = WriteNaturalSortKey(name, keys.data() + start);
+    keys.resize(end != nullptr ? static_cast<std::size_t>(end - keys.data()) : start);
+    return end != nullptr;
+}
+
+char* WriteNaturalSortKey(std::string_view name, char* out) {
     using natural_order::fold;
     using natural_order::is_digit;
-    const std::size_t start = keys.size();
-    // Written in place, in room for the longest key a name makes: a digit
-    // alone becomes three bytes.
-    keys.resize(start + 3 * name.size());
-    char* out = keys.data() + start;
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (!natural_order::shows_as_itself(c)) {
-            keys.resize(start);
-            return false;
-        }
+        if (!natural_order::shows_as_itself(c))
+            return nullptr;
         if (!is_digit(c)) {
             *out++ = static_cast<char>(fold(c));
             ++i;
@@ -57,8 +59,7 @@ bool AppendNaturalSortKey(std::string_view name, std::string& keys) {
         out = std::copy_n(name.data() + i, digits, out);
         i = end;
     }
-    keys.resize(static_cast<std::size_t>(out - keys.data()));
-    return true;
+    return out;
 }
 
 bool NaturalLess(std::string_view a, std::string_view a_shown, std::string_view b,

@@ -86,6 +86,11 @@ std::optional<std::string> NaturalSortKey(std::string_view name);
 // The same key appended to keys, so that many names' keys share one buffer;
 // false, and keys as it was, for a name without one.
 bool AppendNaturalSortKey(std::string_view name, std::string& keys);
+// The most bytes a name's key takes for each byte of the name.
+inline constexpr std::size_t kSortKeyBytesPerByte = 3;
+// The same key written at out, which has room for kSortKeyBytesPerByte
+// times the name's size: its end, or null for a name without one.
+char* WriteNaturalSortKey(std::string_view name, char* out);
 
 // Stepping compares up to 100,000 names a press, and most show as their
 // bytes up to where the order is decided: those are compared here, inline,

@@ -1,10 +1,13 @@
 // A binary input file stream that opens regular files only.
 #pragma once
 
+#include "rtl/file_system.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 
 namespace host {
@@ -47,11 +50,15 @@ public:
     bool is_open() const { return buffer_ != nullptr; }
     // The size of the file that was opened, from its descriptor.
     std::uint64_t size() const { return size_; }
+    // The stamp of the file that was opened, taken as it was opened, before
+    // anything was read; nothing when it was not.
+    const std::optional<FileStamp>& stamp() const { return stamp_; }
     void close();
 
 private:
     std::unique_ptr<FileReadBuffer> buffer_;
     std::uint64_t size_ = 0;
+    std::optional<FileStamp> stamp_;
 };
 
 // Test hook: called with the path just before each open, so that a test can

@@ -1,5 +1,7 @@
 #include "rtl/file_system.h"
 
+#include "rtl/posix/file_stamp.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,10 +13,6 @@ namespace host {
 
 namespace {
 
-std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 const char* folder_path(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
 
 } // namespace
@@ -25,23 +23,20 @@ std::optional<FolderStamp> StampOf(const std::string& folder) {
         return std::nullopt;
     return FolderStamp{
         {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-        nanoseconds(st.st_mtim)};
+        posix::Nanoseconds(st.st_mtim)};
 }
 
 std::optional<FileStamp> FileStampOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileStamp{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                     static_cast<std::uint64_t>(st.st_size),
-                     nanoseconds(st.st_mtim),
-                     nanoseconds(st.st_ctim)};
+    return posix::StampOfStatus(st);
 }
 
 std::int64_t FileClockNow() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return nanoseconds(now);
+    return posix::Nanoseconds(now);
 }
 
 FileStatus StatusOf(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "rtl/regular_file_stream.h"
 
+#include "rtl/posix/file_stamp.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,7 @@ RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
         return;
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
+    stamp_ = posix::StampOfStatus(st);
     buffer_ = std::make_unique<FileReadBuffer>(fd, buffer_bytes);
     rdbuf(buffer_.get()); // also clears the state
 }

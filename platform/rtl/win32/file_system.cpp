@@ -3,6 +3,7 @@
 #include "rtl/file_system.h"
 
 #include "rtl/code_page.h"
+#include "rtl/win32/file_stamp.h"
 
 #include <windows.h>
 
@@ -102,17 +103,21 @@ std::optional<FolderStamp> StampOf(const std::string& folder) {
                        nanoseconds(info.ftLastWriteTime)};
 }
 
-std::optional<FileStamp> FileStampOf(const std::string& path) {
-    // The handle follows a symbolic link to what it names.
-    const Handle handle = open_any(path.c_str(), FILE_READ_ATTRIBUTES);
+std::optional<FileStamp> win32::StampOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (handle == nullptr || !GetFileInformationByHandle(handle.get(), &info))
+    if (!GetFileInformationByHandle(handle, &info))
         return std::nullopt;
     return FileStamp{{info.dwVolumeSerialNumber,
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
                      (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                      nanoseconds(info.ftLastWriteTime),
                      0};
+}
+
+std::optional<FileStamp> FileStampOf(const std::string& path) {
+    // The handle follows a symbolic link to what it names.
+    const Handle handle = open_any(path.c_str(), FILE_READ_ATTRIBUTES);
+    return handle != nullptr ? win32::StampOfHandle(handle.get()) : std::nullopt;
 }
 
 std::int64_t FileClockNow() {

@@ -4,6 +4,8 @@
 // on every system; reads go to the handle itself.
 #include "rtl/regular_file_stream.h"
 
+#include "rtl/win32/file_stamp.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -41,18 +43,20 @@ RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
     const HANDLE handle = CreateFileA(
         path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    LARGE_INTEGER size{};
-    const bool regular = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
-                         GetFileSizeEx(handle, &size) && size.QuadPart >= 0;
+    // The stamp brings the size: one question of the system for both.
+    std::optional<FileStamp> stamp;
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK)
+        stamp = win32::StampOfHandle(handle);
     const int fd =
-        regular ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
+        stamp ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
     if (fd < 0) {
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle(handle);
         setstate(std::ios::failbit);
         return;
     }
-    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    size_ = stamp->size;
+    stamp_ = stamp;
     buffer_ = std::make_unique<FileReadBuffer>(fd, buffer_bytes);
     rdbuf(buffer_.get()); // also clears the state
 }
