@@ -129,6 +129,7 @@ void Gallery::ReadFolder() {
     names_.clear();
     cache_.Clear();
     wanted_.clear();
+    paint_decodes_ = kTilesPerIdleCall;
     watched_first_ = watched_end_ = 0;
     pairs_.Forget();
     if (const pair_format::PairListing* pairs = pairs_.Read(folder_.empty() ? "./" : folder_)) {
@@ -287,6 +288,7 @@ void Gallery::select(int index) {
 bool Gallery::Execute(keys::Command command) {
     using keys::Command;
     moved_ = true;
+    paint_decodes_ = 0;
     const gallery::Layout layout = CurrentLayout();
     const int columns = layout.Columns();
     const int count = layout.Count();
@@ -357,6 +359,7 @@ void Gallery::Wheel(int delta) {
 
 void Gallery::scrolled() {
     moved_ = true;
+    paint_decodes_ = 0;
     // The selection stays in view: onto the nearest row shown whole, in its
     // column.
     const gallery::Layout layout = CurrentLayout();
@@ -399,6 +402,7 @@ void Gallery::lay_out(bool follow_selection) {
 
 void Gallery::clicked(int x, int y) {
     moved_ = true;
+    paint_decodes_ = 0;
     const gallery::Layout layout = CurrentLayout();
     if (const auto index = layout.IndexAt(x, y + Position()))
         select(*index);
@@ -510,7 +514,12 @@ void Gallery::draw_tile(int index, int position) {
     const gallery::Layout layout = CurrentLayout();
     TCanvas& canvas = *form_.Canvas();
     const TRect tile = Offset(layout.Tile(index), position);
-    if (const CorvaleWzCgCl* picture = cache_.Find(names_[index])) {
+    const CorvaleWzCgCl* picture = cache_.Find(names_[index]);
+    if (picture == nullptr && paint_decodes_ > 0) {
+        --paint_decodes_;
+        picture = load(index);
+    }
+    if (picture != nullptr) {
         if (picture->IsValid()) {
             canvas.StretchDraw(tile, picture->GetBitmap());
         } else {

@@ -111,6 +111,10 @@ private:
     gallery::TileCache cache_;
     // Tiles seen in view but not decoded yet, in the order they were drawn.
     std::vector<int> wanted_;
+    // How many tiles paints may still decode themselves: a grid new on the
+    // window comes up whole in one paint, rather than its names first and
+    // then its tiles. None once the user moves: then keys come first.
+    int paint_decodes_ = 0;
     std::unique_ptr<host::IdleCall> decode_when_idle_;
     std::unique_ptr<host::FileWatch> watch_;
     std::vector<std::string> watched_;

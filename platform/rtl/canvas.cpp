@@ -88,7 +88,7 @@ std::uint32_t ColorToRgb(TColor color) {
     return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
-void Surface::Resize(int width, int height, std::uint32_t fill) {
+void Surface::Resize(int width, int height, std::optional<std::uint32_t> fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_)
@@ -115,17 +115,22 @@ void Surface::Resize(int width, int height, std::uint32_t fill) {
         } else if (width > width_) {
             for (int y = keep_h - 1; y >= 0; --y) {
                 std::memmove(p + at(y, width), p + at(y, width_), sizeof *p * keep_w);
-                std::fill_n(p + at(y, width) + keep_w, width - keep_w, fill);
+                if (fill)
+                    std::fill_n(p + at(y, width) + keep_w, width - keep_w, *fill);
             }
         }
-        fill_rows(p + at(keep_h, width), width, width, height - keep_h, fill);
+        if (fill)
+            fill_rows(p + at(keep_h, width), width, width, height - keep_h, *fill);
     } else {
+        // Fresh memory is zeros, filled or not.
         std::vector<std::uint32_t> pixels(count);
+        const std::uint32_t rgb = fill.value_or(0);
         for (int y = 0; y < keep_h; ++y) {
             std::copy_n(Row(y), keep_w, pixels.data() + at(y, width));
-            std::fill_n(pixels.data() + at(y, width) + keep_w, width - keep_w, fill);
+            std::fill_n(pixels.data() + at(y, width) + keep_w, width - keep_w, rgb);
         }
-        fill_rows(pixels.data() + at(keep_h, width), width, width, height - keep_h, fill);
+        if (fill)
+            fill_rows(pixels.data() + at(keep_h, width), width, width, height - keep_h, rgb);
         pixels_ = std::move(pixels);
     }
     width_ = width;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,11 @@ public:
     }
     std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
-    // Keeps what the old size and the new one share; the rest is filled.
-    // Throws std::bad_alloc, and changes nothing, when the memory is not there.
-    void Resize(int width, int height, std::uint32_t fill);
+    // Keeps what the old size and the new one share; the rest is filled, or
+    // without a fill left as the memory has it, for a caller that paints all
+    // of it before it is shown. Throws std::bad_alloc, and changes nothing,
+    // when the memory is not there.
+    void Resize(int width, int height, std::optional<std::uint32_t> fill);
 
     void Changed(const TRect& area) const;
     std::function<void(const TRect&)> on_changed;

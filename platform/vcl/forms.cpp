@@ -224,7 +224,9 @@ bool TForm::resize_surface(bool keep_larger) {
         height = std::max(height, surface_.Height());
     }
     try {
-        surface_.Resize(width, height, host::ColorToRgb(Color));
+        // What it uncovers is left unfilled: it is invalidated below, and a
+        // paint fills every area before it draws there.
+        surface_.Resize(width, height, std::nullopt);
     } catch (const std::bad_alloc&) {
         // A window too large for the memory there is: show nothing of ours
         // rather than end, and paint all of it anew once a size fits again.

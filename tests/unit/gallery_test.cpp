@@ -472,25 +472,44 @@ TEST_F(GalleryTest, TheSelectionIsAFrameInTheHighlightColourOutsideTheTile) {
     EXPECT_EQ(screen.Pixel(tile.Left - 1, tile.Top + 40), face);
 }
 
-TEST_F(GalleryTest, TilesAreDecodedOnlyOnceInViewAndKeysComeFirst) {
+TEST_F(GalleryTest, TheGridComesUpWholeAndTilesAreDecodedOnlyOnceInViewAndAfterKeys) {
     Write(40);
     Start(Path(1));
-    // The presses come together: tiles wait until they have been taken.
+    // The paint that shows the grid draws its tiles: one paint, no names
+    // first.
+    int paints = Window().Paints();
+    Press('G');
+    EXPECT_EQ(Window().Paints(), paints + 1);
+    const gallery::Layout layout = View().CurrentLayout();
+    const int screen = layout.EndShown(0, Form1->ClientHeight());
+    EXPECT_EQ(View().Cache().Count(), static_cast<std::size_t>(screen));
+    for (int i = 0; i < screen; ++i) {
+        if (i + 1 == 4)
+            continue; // p4's is an outline
+        EXPECT_EQ(TileMismatches(i, i + 1, 1), 0) << "tile " << i;
+    }
+    Press(Key::Escape);
+
+    // The presses come together: after the grid's first screen, tiles wait
+    // until they have been taken, and those passed over are never decoded.
     Window().PressKey({static_cast<Key>('G'), false, false, false});
     for (int i = 0; i < 3; ++i)
         Window().PressKey({Key::PageDown, false, false, false});
+    paints = Window().Paints();
     toolkit->ProcessEvents();
     ASSERT_TRUE(View().Shown());
     EXPECT_EQ(View().Selection(), 36);
-    // Three rows and the one the view cuts: the tiles of the last screen alone.
-    const gallery::Layout layout = View().CurrentLayout();
+    // Three rows and the one the view cuts: the tiles of the last screen, and
+    // the first screen's from the paint that showed the grid.
     const int first = layout.FirstShown(View().Position());
     const int end = layout.EndShown(View().Position(), Form1->ClientHeight());
     EXPECT_EQ(end, 40);
-    EXPECT_EQ(View().Cache().Count(), static_cast<std::size_t>(end - first));
+    EXPECT_EQ(View().Cache().Count(), static_cast<std::size_t>(screen + end - first));
     EXPECT_EQ(TileMismatches(36, 37, 1), 0);
+    // One paint a press, and one for the last screen's tiles.
+    EXPECT_EQ(Window().Paints(), paints + 5);
     Press(Key::Home);
-    EXPECT_EQ(View().Cache().Count(), static_cast<std::size_t>(end - first + 12));
+    EXPECT_EQ(View().Cache().Count(), static_cast<std::size_t>(screen + end - first));
     EXPECT_EQ(TileMismatches(0, 1, 1), 0);
 }
 
