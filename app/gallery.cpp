@@ -428,7 +428,7 @@ const CorvaleWzCgCl* Gallery::load(int index) {
     const auto files = pairs != nullptr ? pairs->FilesOf(name) : std::nullopt;
     gallery::TileStamps stamps;
     stamps.taken = host::FileClockNow();
-    auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files)
+    auto picture = files ? std::make_unique<CorvaleWzCgCl>(path, *files, true)
                          : std::make_unique<CorvaleWzCgCl>(path);
     // The files' stamps as they were opened, before they were read: a write
     // while they are read leaves other stamps. One that did not open is

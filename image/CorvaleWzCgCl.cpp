@@ -33,12 +33,13 @@ void ReverseRow(const char* from, BYTE* to) {
 
 } // namespace
 
-CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : CorvaleWzCgCl(std::move(path), nullptr) {}
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path) : CorvaleWzCgCl(std::move(path), nullptr, false) {}
 
-CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing)
-    : CorvaleWzCgCl(std::move(path), &listing) {}
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing, bool stamped)
+    : CorvaleWzCgCl(std::move(path), &listing, stamped) {}
 
-CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing) : colors(false) {
+CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing, bool stamped)
+    : colors(false) {
     // The bitmap is owned by a raw pointer, as every object is in a program
     // for Windows; hold it in a guard until the constructor can no longer throw.
     auto guard = std::make_unique<TBitmap>();
@@ -54,14 +55,14 @@ CorvaleWzCgCl::CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing
     const auto open_file = [&](std::optional<host::RegularFileStream>& stream,
                                const std::string& name) -> std::string {
         if (listing == nullptr) {
-            stream.emplace(name.c_str());
+            stream.emplace(name.c_str(), host::RegularFileStream::kDefaultBufferBytes, stamped);
             if (stream->is_open())
                 return name;
         }
         const std::string resolved = files.Resolve(name);
         if (listing == nullptr && resolved == name)
             return name;
-        stream.emplace(resolved.c_str());
+        stream.emplace(resolved.c_str(), host::RegularFileStream::kDefaultBufferBytes, stamped);
         return resolved;
     };
 

@@ -21,8 +21,10 @@ public:
     // bitmap operation of the platform does propagate.
     explicit CorvaleWzCgCl(AnsiString path);
     // The same, for a caller that holds the listing of path's folder already
-    // (a folder's pictures one after another): it is not read again.
-    CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing);
+    // (a folder's pictures one after another): it is not read again. stamped:
+    // the files are stamped as they are opened (PixelFileStamp and
+    // ColourFileStamp), for a caller that keeps the picture.
+    CorvaleWzCgCl(AnsiString path, const host::FolderListing& listing, bool stamped = false);
     ~CorvaleWzCgCl();
     CorvaleWzCgCl(const CorvaleWzCgCl&) = delete;
     CorvaleWzCgCl& operator=(const CorvaleWzCgCl&) = delete;
@@ -45,15 +47,15 @@ public:
     // The files read, as they were found.
     const AnsiString& PixelFileName() const { return cg_file; }
     const AnsiString& ColourFileName() const { return cl_file; }
-    // The stamps of those files as they were opened, before they were read;
-    // nothing for a file that did not open.
+    // The stamps of those files as they were opened, before they were read,
+    // when they were to be stamped; nothing for a file that did not open.
     const std::optional<host::FileStamp>& PixelFileStamp() const { return cg_stamp; }
     const std::optional<host::FileStamp>& ColourFileStamp() const { return cl_stamp; }
     static constexpr int Width() { return pair_format::kWidth; }
     static constexpr int Height() { return pair_format::kHeight; }
 
 private:
-    CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing);
+    CorvaleWzCgCl(AnsiString path, const host::FolderListing* listing, bool stamped);
 
     CorvaleColors colors;
     TBitmap* bitmap;

@@ -42,8 +42,11 @@ private:
 // check and the open cannot slip through.
 class RegularFileStream : public std::istream {
 public:
-    // buffer_bytes: what one read(2) brings in for small reads.
-    explicit RegularFileStream(const char* path, std::size_t buffer_bytes = kDefaultBufferBytes);
+    // buffer_bytes: what one read(2) brings in for small reads. stamped: the
+    // file is stamped as it is opened (on Windows that costs a question of
+    // the system more, under Wine half a millisecond).
+    explicit RegularFileStream(const char* path, std::size_t buffer_bytes = kDefaultBufferBytes,
+                               bool stamped = false);
     static constexpr std::size_t kDefaultBufferBytes = 16384;
     ~RegularFileStream() override;
 
@@ -51,7 +54,7 @@ public:
     // The size of the file that was opened, from its descriptor.
     std::uint64_t size() const { return size_; }
     // The stamp of the file that was opened, taken as it was opened, before
-    // anything was read; nothing when it was not.
+    // anything was read; nothing when it was not, or was not to be stamped.
     const std::optional<FileStamp>& stamp() const { return stamp_; }
     void close();
 

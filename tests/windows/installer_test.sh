@@ -175,7 +175,12 @@ for _ in $(seq 120); do
   sleep 0.25
 done
 [ -n "$window" ] || fail "no viewer window after opening a .cg"
-caption=$(xdotool getwindowname "$window")
+# The window is there, captioned "vavaVA", a moment before the pair is loaded.
+for _ in $(seq 120); do
+  caption=$(xdotool getwindowname "$window")
+  [ "$caption" = "$expected_caption" ] && break
+  sleep 0.25
+done
 [ "$caption" = "$expected_caption" ] || fail "the viewer's caption is '$caption', not '$expected_caption'"
 wine reg delete 'HKLM\Software\Classes\.cg' /f >/dev/null
 wine reg delete "HKLM\\Software\\Classes\\$progid" /f >/dev/null

@@ -28,7 +28,7 @@ std::streamsize FileReadBuffer::fill(char* to, std::size_t count) {
     return n;
 }
 
-RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
+RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes, bool stamped)
     : std::istream(nullptr) {
     RunBeforeOpenHook(path);
     // O_NONBLOCK keeps a FIFO from blocking the open; for a regular file it
@@ -42,7 +42,8 @@ RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
         return;
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
-    stamp_ = posix::StampOfStatus(st);
+    if (stamped)
+        stamp_ = posix::StampOfStatus(st);
     buffer_ = std::make_unique<FileReadBuffer>(fd, buffer_bytes);
     rdbuf(buffer_.get()); // also clears the state
 }

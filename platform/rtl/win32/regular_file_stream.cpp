@@ -34,7 +34,7 @@ std::streamsize FileReadBuffer::fill(char* to, std::size_t count) {
     return static_cast<std::streamsize>(n);
 }
 
-RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
+RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes, bool stamped)
     : std::istream(nullptr) {
     RunBeforeOpenHook(path);
     // Others may write, rename and remove the file while it is open, as they
@@ -43,19 +43,21 @@ RegularFileStream::RegularFileStream(const char* path, std::size_t buffer_bytes)
     const HANDLE handle = CreateFileA(
         path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    // The stamp brings the size: one question of the system for both.
-    std::optional<FileStamp> stamp;
-    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK)
-        stamp = win32::StampOfHandle(handle);
+    LARGE_INTEGER size{};
+    const bool regular = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileSizeEx(handle, &size) && size.QuadPart >= 0;
+    // Before the handle is the descriptor's, and before anything is read.
+    const std::optional<FileStamp> stamp =
+        regular && stamped ? win32::StampOfHandle(handle) : std::nullopt;
     const int fd =
-        stamp ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
+        regular ? ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
     if (fd < 0) {
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle(handle);
         setstate(std::ios::failbit);
         return;
     }
-    size_ = stamp->size;
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
     stamp_ = stamp;
     buffer_ = std::make_unique<FileReadBuffer>(fd, buffer_bytes);
     rdbuf(buffer_.get()); // also clears the state
