@@ -8,10 +8,12 @@ const pair_format::PairListing* FolderPairs::Read(const std::string& folder) {
         Forget();
         return nullptr;
     }
-    if (pairs_ && settled_ && folder == folder_ && *stamp == stamp_)
+    if (pairs_ && !forgotten_ && settled_ && folder == folder_ && *stamp == stamp_)
         return &*pairs_;
     const std::int64_t now = host::FileClockNow();
-    pairs_ = pair_format::PairListing::Read(folder, ".cg", ".cl");
+    pairs_ = pair_format::PairListing::Read(
+        folder, ".cg", ".cl", pairs_ ? std::move(*pairs_) : pair_format::PairListing());
+    forgotten_ = false;
     if (!pairs_)
         return nullptr;
     folder_ = folder;

@@ -22,13 +22,17 @@ public:
 
     // Null when the folder cannot be read.
     const pair_format::PairListing* Read(const std::string& folder);
-    void Forget() { pairs_.reset(); }
+    void Forget() { forgotten_ = true; }
     // What the last Read returned; null after Forget.
-    const pair_format::PairListing* Last() const { return pairs_ ? &*pairs_ : nullptr; }
+    const pair_format::PairListing* Last() const {
+        return pairs_ && !forgotten_ ? &*pairs_ : nullptr;
+    }
 
 private:
     std::string folder_;
+    // A listing forgotten is kept for its memory, which the next read takes.
     std::optional<pair_format::PairListing> pairs_;
+    bool forgotten_ = false;
     host::FolderStamp stamp_;
     // The listing was read two seconds or more after the time it carries.
     bool settled_ = false;

@@ -53,10 +53,18 @@ std::vector<std::string_view> PairListing::NamesInShownOrder() const {
 
 std::optional<PairListing> PairListing::Read(const std::string& folder, std::string_view first,
                                              std::string_view second) {
+    return Read(folder, first, second, PairListing());
+}
+
+std::optional<PairListing> PairListing::Read(const std::string& folder, std::string_view first,
+                                             std::string_view second, PairListing&& recycled) {
     host::FolderReader reader(folder);
     if (!reader.IsOpen())
         return std::nullopt;
-    PairListing pairs;
+    PairListing pairs = std::move(recycled);
+    pairs.bytes_.clear();
+    pairs.records_.clear();
+    pairs.names_.clear();
     pairs.extensions_[0] = first;
     pairs.extensions_[1] = second;
     const std::size_t n = first.size();
@@ -66,7 +74,8 @@ std::optional<PairListing> PairListing::Read(const std::string& folder, std::str
         pairs.bytes_.reserve(capped / 2);
     }
     // Each base is hashed while its name is fresh from the folder.
-    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint64_t>& hashes = pairs.hashes_;
+    hashes.clear();
     hashes.reserve(pairs.records_.capacity());
     std::string_view name;
     host::EntryKind type;
@@ -88,7 +97,7 @@ std::optional<PairListing> PairListing::Read(const std::string& folder, std::str
         errno = reader.Failed();
         return std::nullopt;
     }
-    pairs.index(hashes);
+    pairs.index();
     return pairs;
 }
 
@@ -110,7 +119,8 @@ int PairListing::kind_of(std::string_view name) const {
     return -1;
 }
 
-void PairListing::index(const std::vector<std::uint64_t>& hashes) {
+void PairListing::index() {
+    const std::vector<std::uint64_t>& hashes = hashes_;
     const std::size_t n = extensions_[0].size();
     std::size_t capacity = 16;
     while (capacity < records_.size() + records_.size() / 4)

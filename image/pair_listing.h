@@ -22,6 +22,11 @@ public:
     // Nothing, with errno set, when the folder cannot be read.
     static std::optional<PairListing> Read(const std::string& folder, std::string_view first,
                                            std::string_view second);
+    // The same in the memory of an earlier listing, which is used up: a
+    // folder read again takes no fresh memory, whose every 4 KB would cost a
+    // page fault (a tenth of the time at 100,000 pairs).
+    static std::optional<PairListing> Read(const std::string& folder, std::string_view first,
+                                           std::string_view second, PairListing&& recycled);
 
     // One name for each pair whose two files PairFileResolver finds,
     // neither a folder: the file it finds for the first extension, so that
@@ -71,12 +76,13 @@ private:
     static bool resolves(const Group& group, int kind);
     // Both files resolve, and neither is a folder.
     static bool complete(const Group& group);
-    // hashes: of each record's base.
-    void index(const std::vector<std::uint64_t>& hashes);
+    void index();
 
     std::string extensions_[2];
     std::vector<char> bytes_; // the names kept, one after another
     std::vector<Record> records_;
+    // Of each record's base, while the listing is read.
+    std::vector<std::uint64_t> hashes_;
     std::vector<Group> groups_;
     std::vector<std::string_view> names_;
 };

@@ -263,6 +263,7 @@ TEST(FolderOrder, AFolderIsReadAgainOnlyWhenItMayHaveChanged) {
          [](auto& f, auto& pairs) {
              SetFolderTime(f, 1);
              pairs.Forget();
+             EXPECT_EQ(pairs.Last(), nullptr);
          },
          true},
     };

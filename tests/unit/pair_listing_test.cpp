@@ -52,6 +52,8 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
         {"h.x.cg", "h.x.cl", "h.x.CL", "i.j.cg", "i.cl"},             // dots in the base
         {"\xFF\xFE.cg", "\xFF\xFE.cl", "\x83\x5C.cg", "\x83\x5C.CL"}, // bytes, not UTF-8
     };
+    // Each folder is also read into the memory of the last one's listing.
+    std::optional<pair_format::PairListing> last;
     for (const auto& names : folders) {
         const test::TempDir dir;
         std::string what;
@@ -63,37 +65,47 @@ TEST_F(PairListingTest, ThePairsAreThoseTheLoaderFinds) {
                 test::WriteFile(dir / name,
                                 host::HasExtension(name, "g") ? PixelFile() : ColourFile());
         }
-        const auto pairs = pair_format::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
-        ASSERT_TRUE(pairs) << what;
-        std::size_t pixel_files = 0;
-        for (std::string name : names) {
-            if (name.ends_with('/'))
-                name.pop_back();
-            if (!host::HasExtension(name, ".cg"))
-                continue;
-            const AnsiString path(dir / name);
-            // Every name of a pair loads the same pixel file: the pair is
-            // listed once, by that file.
-            const CorvaleWzCgCl picture(path);
-            const bool listed = !fs::is_directory(dir / name) && picture.IsValid() &&
-                                picture.PixelFileName() == path;
-            const auto& found = pairs->Names();
-            EXPECT_EQ(std::count(found.begin(), found.end(), name), listed ? 1 : 0)
-                << name << " in " << what;
-            pixel_files += listed;
-            // The pair's files, handed to the loader, load as the loader's own do.
-            const auto files = pairs->FilesOf(name);
-            EXPECT_EQ(files && CorvaleWzCgCl(path, *files).IsValid(), CorvaleWzCgCl(path).IsValid())
-                << name << " in " << what;
-            // And the pixel file as derived resolves where the loader's resolver says.
-            const std::string derived = name.substr(0, name.size() - 3) + ".cg";
-            pair_format::PairFileResolver resolver;
-            const std::string resolved = resolver.Resolve(dir / derived);
-            EXPECT_EQ(std::string(pairs->Resolve(derived).value_or(derived)),
-                      resolved.substr(resolved.rfind('/') + 1))
-                << derived << " in " << what;
+        const std::string folder = dir.path().string() + "/";
+        auto fresh = pair_format::PairListing::Read(folder, ".cg", ".cl");
+        ASSERT_TRUE(fresh) << what;
+        auto recycled = pair_format::PairListing::Read(
+            folder, ".cg", ".cl", last ? std::move(*last) : pair_format::PairListing());
+        ASSERT_TRUE(recycled) << what;
+        for (const auto* pairs : {&*fresh, &*recycled}) {
+            if (pairs == &*recycled)
+                what += "(read into the last listing's memory) ";
+            std::size_t pixel_files = 0;
+            for (std::string name : names) {
+                if (name.ends_with('/'))
+                    name.pop_back();
+                if (!host::HasExtension(name, ".cg"))
+                    continue;
+                const AnsiString path(dir / name);
+                // Every name of a pair loads the same pixel file: the pair is
+                // listed once, by that file.
+                const CorvaleWzCgCl picture(path);
+                const bool listed = !fs::is_directory(dir / name) && picture.IsValid() &&
+                                    picture.PixelFileName() == path;
+                const auto& found = pairs->Names();
+                EXPECT_EQ(std::count(found.begin(), found.end(), name), listed ? 1 : 0)
+                    << name << " in " << what;
+                pixel_files += listed;
+                // The pair's files, handed to the loader, load as the loader's own do.
+                const auto files = pairs->FilesOf(name);
+                EXPECT_EQ(files && CorvaleWzCgCl(path, *files).IsValid(),
+                          CorvaleWzCgCl(path).IsValid())
+                    << name << " in " << what;
+                // And the pixel file as derived resolves where the loader's resolver says.
+                const std::string derived = name.substr(0, name.size() - 3) + ".cg";
+                pair_format::PairFileResolver resolver;
+                const std::string resolved = resolver.Resolve(dir / derived);
+                EXPECT_EQ(std::string(pairs->Resolve(derived).value_or(derived)),
+                          resolved.substr(resolved.rfind('/') + 1))
+                    << derived << " in " << what;
+            }
+            EXPECT_EQ(pairs->Names().size(), pixel_files) << what;
         }
-        EXPECT_EQ(pairs->Names().size(), pixel_files) << what;
+        last = std::move(fresh);
     }
 }
 
@@ -146,6 +158,17 @@ TEST_F(PairListingTest, ManyNamesFormManyPairs) {
         const std::string name = Name(i) + (i % 3 == 0 ? ".CG" : ".cg");
         EXPECT_EQ(pairs->FilesOf(name).has_value(), i % 2 == 0) << name;
     }
+    // A small folder read into this listing's memory keeps nothing of it.
+    const test::TempDir small;
+    test::WriteFile(small / "p0.cg", PixelFile());
+    test::WriteFile(small / "p0.cl", ColourFile());
+    auto big = pair_format::PairListing::Read(dir.path().string() + "/", ".cg", ".cl");
+    const auto again =
+        pair_format::PairListing::Read(small.path().string() + "/", ".cg", ".cl", std::move(*big));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Names(), std::vector<std::string_view>{"p0.cg"});
+    EXPECT_FALSE(again->FilesOf("p2.cg"));
+    EXPECT_TRUE(again->FilesOf("p0.cg"));
 }
 
 } // namespace
