@@ -1,7 +1,8 @@
 // The gallery: every pair of a folder as a grid of tiles on the form, in the
 // order stepping goes, one of them selected. It draws through the form's
 // canvas on a surface of device pixels, decodes tiles only as they come into
-// view, a few in each idle call, and keeps them in a bounded cache.
+// view (a new grid's first screen in the paint that shows it, the rest a few
+// in each idle call), and keeps them in a bounded cache.
 #pragma once
 
 #include "app/folder_pairs.h"
