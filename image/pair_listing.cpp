@@ -167,6 +167,8 @@ void PairListing::index() {
     for (const Group& g : groups_)
         if (g.tag != 0 && complete(g))
             names_.push_back(name_in(g, 0));
+    // Their memory stays for the next read into this listing.
+    hashes_.clear();
 }
 
 bool PairListing::resolves(const Group& group, int kind) {
