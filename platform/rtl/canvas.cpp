@@ -122,15 +122,15 @@ void Surface::Resize(int width, int height, std::optional<std::uint32_t> fill) {
         if (fill)
             fill_rows(p + at(keep_h, width), width, width, height - keep_h, *fill);
     } else {
-        // Fresh memory is zeros, filled or not.
+        // Fresh memory is zeros where it is not filled.
         std::vector<std::uint32_t> pixels(count);
-        const std::uint32_t rgb = fill.value_or(0);
         for (int y = 0; y < keep_h; ++y) {
             std::copy_n(Row(y), keep_w, pixels.data() + at(y, width));
-            std::fill_n(pixels.data() + at(y, width) + keep_w, width - keep_w, rgb);
+            if (fill)
+                std::fill_n(pixels.data() + at(y, width) + keep_w, width - keep_w, *fill);
         }
         if (fill)
-            fill_rows(pixels.data() + at(keep_h, width), width, width, height - keep_h, rgb);
+            fill_rows(pixels.data() + at(keep_h, width), width, width, height - keep_h, *fill);
         pixels_ = std::move(pixels);
     }
     width_ = width;
